@@ -1,0 +1,7 @@
+#include "conv/converter.h"
+
+namespace tormex {
+
+void convertProfileData(const Settings&) {}
+
+}  // namespace tormex

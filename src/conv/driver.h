@@ -1,0 +1,39 @@
+// The program's whole control flow, and the name derivations it makes.
+#pragma once
+
+#include <array>
+
+#include "textio/numbers.h"
+#include "textio/text.h"
+
+namespace tormex {
+
+// The settings values, owned by the driver for the whole run. Entries 1 to
+// 48 of the tables come from the settings file; 0, 49 and 50 stay 0 / empty.
+struct Settings {
+  Text settingsDirectory;
+  Text dataFileName;
+  Text outputBaseName;
+  Text templateFileName;
+  Single fieldWidth = 0;
+  std::array<Integer, 51> fieldNumbers{};
+  std::array<Text, 51> defaultTexts{};
+  Text pathPrefix;  // never assigned: stays empty
+};
+
+// The output base name: the file-name part loses everything from its first
+// "." and is cut to six bytes (never inside a double-byte character).
+Text deriveOutputBaseName(std::string_view name);
+
+// The template name: the file-name part gets ".sr" appended when it has no
+// ".", else everything from its first "." is replaced by ".SR".
+Text deriveTemplateFileName(std::string_view name);
+
+// Returns when prefix followed by name matches a file; otherwise writes the
+// joined text followed by "が見つからない" and ends the program.
+void requireFile(const Text& prefix, const Text& name);
+
+// The driver: locate, read the settings, check, convert.
+void runDriver();
+
+}  // namespace tormex

@@ -1,0 +1,7 @@
+#include "conv/settings.h"
+
+namespace tormex {
+
+void readSettings(Settings&) {}
+
+}  // namespace tormex

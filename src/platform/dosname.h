@@ -1,0 +1,49 @@
+// DOS file names: the rules that bring a file specification to its full
+// form (drive, directory, 8.3 components), the DOS form of a host name, and
+// wildcard matching. Shared by the program's own names and the host's.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tormex::platform {
+
+enum class NameStatus { Ok, BadFileName, DeviceUnavailable };
+
+// One component of a normalised name, from the root down.
+struct NameComponent {
+  std::string dos;      // shaped by the 8.3 rules and upper-cased (CP932)
+  std::string shaped;   // shaped by the 8.3 rules, letter case kept (CP932)
+  std::string spelled;  // as the program wrote it (CP932)
+  // A component of the host's working directory, put in front of a relative
+  // name: it names the host directory exactly (host bytes, UTF-8).
+  bool fromHost = false;
+  std::string host;
+};
+
+struct NormalizedName {
+  std::string text;  // the full form, such as C:\DATA\RESULT.SR (CP932)
+  std::vector<NameComponent> components;
+  bool hasWildcards = false;
+  // The name ends in a separator, ".", ".." or is a bare drive: it names a
+  // directory, and a search looks for any file in it.
+  bool lastIsEmpty = false;
+};
+
+// The longest full form the program accepts. The host's working directory,
+// when put in front, counts as the single byte "\".
+inline constexpr std::size_t kMaxFullNameLength = 129;
+
+NameStatus normalizeName(std::string_view spec, NormalizedName& out);
+
+// The DOS form of a host directory entry's name (UTF-8), or nothing when the
+// name rules refuse it (dot-files among them) or it has no CP932 form.
+std::optional<std::string> dosFormOf(std::string_view hostName);
+
+// Whether a DOS name matches a last component with "*" and "?", the DOS
+// way: name and extension matched apart.
+bool matchesDosPattern(std::string_view dosName, std::string_view pattern);
+
+}  // namespace tormex::platform

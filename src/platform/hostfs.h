@@ -1,0 +1,62 @@
+// The host file system under DOS names: resolving a normalised name one
+// component at a time, opening, creating, reading and writing files, and
+// finding the first file that matches a specification.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/dosname.h"
+
+namespace tormex::platform {
+
+enum class HostStatus {
+  Ok,
+  NotFound,         // the file does not exist (or its name is ambiguous)
+  PathNotFound,     // a directory of the name does not exist
+  AccessDenied,     // refused: read-only, a directory or device, ambiguous output name
+  SharingConflict,  // refused because of a lock
+  NoHandles,        // no file handle or directory entry left
+  NoSpace,          // the disk is full (or the file size limit reached)
+  DeviceError,      // any other error of the host
+  DeviceUnavailable // the working directory cannot be read
+};
+
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// What a normalised name stands for on the host.
+struct ResolvedFile {
+  std::string hostPath;  // the host path to open, or to create
+  bool exists = false;   // an entry matched the last component
+  bool regular = false;  // that entry is a regular file (links followed)
+  bool ambiguous = false;  // two or more entries share the DOS form
+  FileIdentity identity;   // of the existing file
+};
+
+std::optional<std::string> currentDirectory();
+
+// Resolves every directory of the name (PathNotFound when one is missing or
+// ambiguous) and looks the last component up.
+HostStatus resolveFile(const NormalizedName& name, ResolvedFile& out);
+
+HostStatus openForInput(const ResolvedFile& file, int& fd);
+// An existing regular file is opened for writing without being cut; a
+// missing one is created exclusively under the name as the program spelled it.
+HostStatus openForOutput(const ResolvedFile& file, int& fd);
+HostStatus cutToEmpty(int fd);
+HostStatus readBlock(int fd, char* buffer, std::size_t size, std::size_t& got);
+// Writes as much as the host takes; written tells how much.
+HostStatus writeBlock(int fd, const char* data, std::size_t size, std::size_t& written);
+HostStatus closeFile(int fd);
+
+// The DOS form of the first regular file, in byte order of host names, that
+// the name matches (with "*.*" when the last component is empty), or empty.
+std::string findFirstMatch(const NormalizedName& name);
+
+}  // namespace tormex::platform

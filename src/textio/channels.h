@@ -1,0 +1,58 @@
+// Text files on channels 1 to 255: opening, closing, the end test, whole-line
+// and field reads, and writes. Every file the program touches goes through
+// here, in 512-byte blocks.
+#pragma once
+
+#include <initializer_list>
+#include <string_view>
+
+#include "textio/numbers.h"
+#include "textio/termination.h"
+#include "textio/text.h"
+
+namespace tormex {
+
+enum class ChannelMode { Input = 1, Output = 2 };
+
+// Where a write goes: a channel, or the console (channel 0).
+struct Destination {
+  int channel = 0;
+  constexpr bool isConsole() const { return channel == 0; }
+};
+inline constexpr Destination toConsole{};
+constexpr Destination toChannel(int channel) { return Destination{channel}; }
+
+inline constexpr std::size_t kChannelBufferSize = 512;
+inline constexpr int kMaxChannel = 255;
+
+void openChannel(std::string_view name, int channel, ChannelMode mode,
+                 CallSite site = CallSite::current());
+
+// Closes the listed channels that are open (an empty list: every one),
+// writing pending output first.
+void closeChannels(std::initializer_list<int> channels = {},
+                   CallSite site = CallSite::current());
+
+// -1 when no byte remains before the end of the data, 0 otherwise.
+Integer atEndOfFile(int channel, CallSite site = CallSite::current());
+
+Text readLine(int channel, CallSite site = CallSite::current());
+
+// One field: a number field into an Integer or a Single, or a text field.
+void readField(int channel, Integer& value, CallSite site = CallSite::current());
+void readField(int channel, Single& value, CallSite site = CallSite::current());
+void readField(int channel, Text& value, CallSite site = CallSite::current());
+
+// A text's bytes unchanged, then CR LF when lineEnd is set. On the console a
+// text first gets a line end when the output column is beyond 80.
+void writeText(Destination to, std::string_view text, bool lineEnd,
+               CallSite site = CallSite::current());
+
+// Bytes written as they are, without the console's line-end rule: what
+// picture writes use.
+void writeBytes(Destination to, std::string_view bytes, CallSite site = CallSite::current());
+
+// Closes every channel for the end sequence; errors are dropped.
+void closeAllChannelsQuietly();
+
+}  // namespace tormex

@@ -1,0 +1,134 @@
+#include "textio/text.h"
+
+#include "platform/hostenv.h"
+
+namespace tormex {
+
+namespace {
+
+Text cut(std::string_view text, std::size_t start, std::size_t count) {
+  return Text(text.substr(start, count));
+}
+
+bool isFullWidthSpace(std::string_view text, std::size_t i) {
+  return static_cast<unsigned char>(text[i]) == 0x81 && i + 1 < text.size() &&
+         static_cast<unsigned char>(text[i + 1]) == 0x40;
+}
+
+}  // namespace
+
+void requireTextLength(std::size_t length, CallSite site) {
+  if (length > kMaxTextLength) raiseFailure(FailureCode::OutOfStringSpace, site);
+}
+
+int textLength(std::string_view text) { return static_cast<int>(text.size()); }
+
+int findText(std::string_view text, std::string_view pattern) {
+  if (text.empty()) return 0;
+  if (pattern.empty()) return 1;
+  const auto p = text.find(pattern);
+  return p == std::string_view::npos ? 0 : static_cast<int>(p) + 1;
+}
+
+Text leftPart(std::string_view text, int n, CallSite site) {
+  if (n < 0) raiseFailure(FailureCode::IllegalFunctionCall, site);
+  return cut(text, 0, static_cast<std::size_t>(n));
+}
+
+Text rightPart(std::string_view text, int n, CallSite site) {
+  if (n < 0) raiseFailure(FailureCode::IllegalFunctionCall, site);
+  const auto count = std::min(text.size(), static_cast<std::size_t>(n));
+  return cut(text, text.size() - count, count);
+}
+
+Text middlePart(std::string_view text, int start, int count, CallSite site) {
+  if (start < 1 || count < 0) raiseFailure(FailureCode::IllegalFunctionCall, site);
+  const auto from = static_cast<std::size_t>(start - 1);
+  if (from >= text.size()) return {};
+  return cut(text, from, static_cast<std::size_t>(count));
+}
+
+Text trimLeft(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == ' ') {
+      ++i;
+    } else if (isLeadByte(c)) {
+      if (i + 1 == text.size()) {
+        ++i;  // a broken character at the end is skipped like a blank
+      } else if (isFullWidthSpace(text, i)) {
+        i += 2;
+      } else {
+        break;
+      }
+    } else {
+      break;
+    }
+  }
+  return Text(text.substr(i));
+}
+
+Text trimRight(std::string_view text) {
+  std::size_t keep = 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (isLeadByte(c)) {
+      if (i + 1 == text.size()) break;  // a lone lead byte at the end counts as blank
+      if (!isFullWidthSpace(text, i)) keep = i + 2;
+      i += 2;
+    } else {
+      if (c != ' ') keep = i + 1;
+      ++i;
+    }
+  }
+  return Text(text.substr(0, keep));
+}
+
+Text upperCase(std::string_view text) {
+  Text out(text);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const auto c = static_cast<unsigned char>(out[i]);
+    if (isLeadByte(c)) {
+      if (i + 1 < out.size()) {
+        const auto d = static_cast<unsigned char>(out[i + 1]);
+        if (c == 0x82 && d >= 0x81 && d <= 0x9A) out[i + 1] = static_cast<char>(d - 0x21);
+        ++i;
+      }
+    } else if (c >= 'a' && c <= 'z') {
+      out[i] = static_cast<char>(c - 0x20);
+    }
+  }
+  return out;
+}
+
+bool textEquals(std::string_view a, std::string_view b) { return a == b; }
+
+bool textLess(std::string_view a, std::string_view b) {
+  // std::string_view compares through char_traits<char>, which orders bytes
+  // as unsigned char.
+  return a < b;
+}
+
+Text concatenate(std::string_view a, std::string_view b, CallSite site) {
+  if (a.size() + b.size() > kMaxTextLength) raiseFailure(FailureCode::IllegalFunctionCall, site);
+  Text out;
+  out.reserve(a.size() + b.size());
+  out.append(a);
+  out.append(b);
+  return out;
+}
+
+Text characterText(int code) { return Text(1, static_cast<char>(code & 0xFF)); }
+
+Text environmentEntry(int n, CallSite site) {
+  if (n < 1 || n > 255) raiseFailure(FailureCode::IllegalFunctionCall, site);
+  const auto entries = platform::programEnvironment();
+  const auto index = static_cast<std::size_t>(n - 1);
+  return index < entries.size() ? entries[index] : Text{};
+}
+
+std::vector<Text> environmentEntries() { return platform::programEnvironment(); }
+
+}  // namespace tormex

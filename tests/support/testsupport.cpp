@@ -1,0 +1,149 @@
+#include "support/testsupport.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace tormex::test {
+
+namespace fs = std::filesystem;
+
+TempDir::TempDir() {
+  std::string pattern = (fs::temp_directory_path() / "tormex-test-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  // Make read-only files and directories removable again.
+  for (auto it = fs::recursive_directory_iterator(path_, ignored);
+       it != fs::recursive_directory_iterator(); it.increment(ignored)) {
+    if (it->is_symlink(ignored)) continue;
+    fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+  }
+  fs::remove_all(path_, ignored);
+}
+
+fs::path TempDir::write(const std::string& relative, const std::string& bytes) const {
+  const fs::path target = path_ / relative;
+  fs::create_directories(target.parent_path());
+  writeFile(target, bytes);
+  return target;
+}
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path.string());
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::map<std::string, std::string> readTree(const fs::path& root) {
+  std::map<std::string, std::string> tree;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.is_regular_file()) {
+      tree[fs::relative(entry.path(), root).generic_string()] = readFile(entry.path());
+    }
+  }
+  return tree;
+}
+
+WorkingDirectory::WorkingDirectory(const fs::path& path) : previous_(fs::current_path()) {
+  fs::current_path(path);
+}
+
+WorkingDirectory::~WorkingDirectory() {
+  std::error_code ignored;
+  fs::current_path(previous_, ignored);
+}
+
+std::vector<std::string> baseEnvironment() { return {"PATH=/usr/bin:/bin", "LANG=C.UTF-8"}; }
+
+RunResult runProgram(const RunOptions& options) {
+  int outPipe[2];
+  int inPipe[2];
+  if (::pipe(outPipe) != 0 || ::pipe(inPipe) != 0) throw std::runtime_error("pipe failed");
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    if (!options.workingDirectory.empty() && ::chdir(options.workingDirectory.c_str()) != 0) {
+      ::_exit(126);
+    }
+    if (options.input) {
+      ::dup2(inPipe[0], STDIN_FILENO);
+    } else {
+      const int null = ::open("/dev/null", O_RDONLY);
+      ::dup2(null, STDIN_FILENO);
+    }
+    if (options.closedOutput) {
+      ::close(STDOUT_FILENO);
+    } else {
+      ::dup2(outPipe[1], STDOUT_FILENO);
+    }
+    ::close(outPipe[0]);
+    ::close(outPipe[1]);
+    ::close(inPipe[0]);
+    ::close(inPipe[1]);
+    if (options.fileSizeLimit) {
+      ::signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{static_cast<rlim_t>(*options.fileSizeLimit),
+                         static_cast<rlim_t>(*options.fileSizeLimit)};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    std::vector<char*> env;
+    for (const auto& entry : options.environment) env.push_back(const_cast<char*>(entry.c_str()));
+    env.push_back(nullptr);
+    char* argv[] = {const_cast<char*>(options.program.c_str()), nullptr};
+    ::execve(options.program.c_str(), argv, env.data());
+    ::_exit(127);
+  }
+  ::close(outPipe[1]);
+  ::close(inPipe[0]);
+  if (options.input) {
+    const std::string& bytes = *options.input;
+    std::size_t done = 0;
+    ::signal(SIGPIPE, SIG_IGN);
+    while (done < bytes.size()) {
+      const ssize_t n = ::write(inPipe[1], bytes.data() + done, bytes.size() - done);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+  }
+  ::close(inPipe[1]);
+  RunResult result;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(outPipe[0], buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    result.output.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(outPipe[0]);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status)) {
+    result.exitStatus = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    result.signal = WTERMSIG(status);
+  }
+  return result;
+}
+
+}  // namespace tormex::test

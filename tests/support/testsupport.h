@@ -1,0 +1,75 @@
+// What the tests share: temporary directories, file bytes, and runs of the
+// built program.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tormex::test {
+
+// A fresh directory, removed with everything in it at the end of its scope.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  // Writes bytes to a file below the directory, making its directories.
+  std::filesystem::path write(const std::string& relative, const std::string& bytes) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+std::string readFile(const std::filesystem::path& path);
+void writeFile(const std::filesystem::path& path, const std::string& bytes);
+
+// Every regular file below root, by relative path, with its bytes.
+std::map<std::string, std::string> readTree(const std::filesystem::path& root);
+
+// Changes the working directory for its scope.
+class WorkingDirectory {
+ public:
+  explicit WorkingDirectory(const std::filesystem::path& path);
+  ~WorkingDirectory();
+  WorkingDirectory(const WorkingDirectory&) = delete;
+  WorkingDirectory& operator=(const WorkingDirectory&) = delete;
+
+ private:
+  std::filesystem::path previous_;
+};
+
+struct RunResult {
+  int exitStatus = -1;   // the exit status, or -1 when ended by a signal
+  int signal = 0;        // the signal that ended it, if any
+  std::string output;    // every byte written to standard output
+};
+
+struct RunOptions {
+  std::filesystem::path workingDirectory;
+  // The whole environment of the run; nothing is inherited.
+  std::vector<std::string> environment;
+  // Bytes given on standard input (a pipe); nothing when absent (/dev/null).
+  std::optional<std::string> input;
+  // A limit on the size of files the run may write (RLIMIT_FSIZE), with
+  // SIGXFSZ ignored, so that a write past it comes back short.
+  std::optional<long> fileSizeLimit;
+  // Close standard output before the program starts writing.
+  bool closedOutput = false;
+  std::string program = TORMEX_BINARY;
+};
+
+RunResult runProgram(const RunOptions& options);
+
+// The built program and the source tree.
+inline const char* tormexBinary() { return TORMEX_BINARY; }
+inline std::filesystem::path sourceDir() { return TORMEX_SOURCE_DIR; }
+
+// A minimal environment for runs: a PATH without the settings file.
+std::vector<std::string> baseEnvironment();
+
+}  // namespace tormex::test
