@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Builds tormex and converts the example in examples/ in a fresh copy under
+# out/example, then lists what it wrote.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$(nproc)" --target tormex >/dev/null
+work="$root/out/example"
+rm -rf "$work"
+mkdir -p "$work"
+cp examples/* "$work/"
+echo "Converting examples/ in $work"
+status=0
+(cd "$work" && env -u VELKA "$root/build/tormex") | iconv -f CP932 -t UTF-8 -c || status=$?
+status=${PIPESTATUS[0]:-$status}
+echo
+echo "Output files:"
+for f in "$work"/*.sr "$work"/*.SR; do
+  [ -e "$f" ] || continue
+  [ "$(basename "$f")" = MODEL.sr ] && continue
+  echo "  $f"
+done
+exit "$status"
