@@ -12,8 +12,14 @@ mkdir -p "$work"
 cp examples/* "$work/"
 echo "Converting examples/ in $work"
 status=0
-(cd "$work" && env -u VELKA "$root/build/tormex") | iconv -f CP932 -t UTF-8 -c || status=$?
-status=${PIPESTATUS[0]:-$status}
+if [ -t 1 ]; then
+  # On a terminal the program shows its Shift-JIS text in the terminal's own
+  # character set.
+  (cd "$work" && env -u VELKA "$root/build/tormex") || status=$?
+else
+  (cd "$work" && env -u VELKA "$root/build/tormex" >"$work/console.out") || status=$?
+  iconv -f CP932 -t UTF-8 -c <"$work/console.out" || true
+fi
 echo
 echo "Output files:"
 for f in "$work"/*.sr "$work"/*.SR; do
