@@ -68,8 +68,10 @@ const char* const kAsciiWords[] = {"Station", "OK",   "NG",    "Sample", "Line",
 const char* const kFlags[] = {"A", "B", "C", "D", "S", "*", "\x8d\xcf" /* 済 */};
 
 // How the numbers of one field are drawn.
+// The magnitudes leave the column's picture room for a blank in front, so
+// that neighbouring numeric columns stay apart in a record line.
 struct NumberShape {
-  double largest;  // magnitudes up to about this
+  double largest;  // magnitudes up to this (all nines)
   int decimals;    // at most this many decimals
   bool negatives;
 };
@@ -81,13 +83,13 @@ struct FieldSpec {
   NumberShape shape;
 };
 const FieldSpec kFieldSpecs[kFields] = {
-    {FieldKind::Number, {900000.0, 4, true}},  // "#######.##"
-    {FieldKind::Number, {99999.0, 0, true}},   // "##,###"
+    {FieldKind::Number, {99999.0, 4, true}},   // "#######.##"
+    {FieldKind::Number, {9999.0, 0, false}},   // "##,###"
     {FieldKind::Text, {}},                     // "&        &"
-    {FieldKind::Number, {1.0e6, 5, true}},     // "+##.##^^^^"
-    {FieldKind::Number, {9999.0, 1, false}},   // "####"
+    {FieldKind::Number, {999999.0, 5, true}},  // "+##.##^^^^"
+    {FieldKind::Number, {999.0, 1, false}},    // "####"
     {FieldKind::Text, {}},                     // "@"
-    {FieldKind::Number, {99999.0, 4, true}},   // "#####.####"
+    {FieldKind::Number, {9999.0, 4, true}},    // "#####.####"
     {FieldKind::Number, {99999.0, 2, true}},   // "######.#-"
     {FieldKind::Flag, {}},                     // "!"
     {FieldKind::Text, {}},                     // "&      &"
@@ -110,7 +112,8 @@ std::string numberText(Random& random, const NumberShape& shape) {
   if (form < 5) return "";
   bool negative = shape.negatives && random.chance(20);
   if (form < 13) {
-    int exponent = static_cast<int>(random.below(9)) - 3;
+    int digits = static_cast<int>(std::log10(shape.largest + 1.0));
+    int exponent = static_cast<int>(random.below(static_cast<unsigned>(digits + 3))) - 3;
     double mantissa = 1.0 + random.unit() * 8.9;
     int decimals = 1 + static_cast<int>(random.below(3));
     const char* letter = random.chance(80) ? "E" : "e";

@@ -8,6 +8,9 @@ needed=(
   cmake:cmake
   g++:g++
   libgtest-dev:/usr/include/gtest/gtest.h
+  gawk:gawk
+  hyperfine:hyperfine
+  time:/usr/bin/time
 )
 missing=()
 for entry in "${needed[@]}"; do
