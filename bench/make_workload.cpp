@@ -232,10 +232,9 @@ void writeSettings(const std::string& directory) {
       "TPL\r\n"
       "\x83\x74\x83\x42\x81\x5b\x83\x8b\x83\x68\x95\x9d\r\n"  // フィールド幅
       "10\r\n"
-      // 列ごとのフィールド番号
+      // 列ごとのフィールド番号 (then the field numbers and the default texts)
       "\x97\xf1\x82\xb2\x82\xc6\x82\xcc\x83\x74\x83\x42\x81\x5b\x83\x8b\x83\x68\x94\xd4\x8d\x86\r\n"
       "0,1,2,3,4,5,6,7,8,9,10\r\n"
-      "\x97\xf1\x82\xb2\x82\xc6\x82\xcc\x8a\xf9\x92\xe8\x92\x6c\r\n"  // 列ごとの既定値
       "\x91\xaa\x92\xe8,0,0,-,0,0,-,0,0,-,-\r\n",                   // 測定,0,0,-,...
       file);
   finish(file, path);

@@ -9,8 +9,7 @@
 # Fields are cut by bytes (-b); each number goes through the printf format that
 # comes nearest to its column's picture. What printf cannot do is not done:
 # halves round to even instead of away from zero, there is no "%" for a number
-# too wide, the exponent column shows one digit before the point instead of two,
-# and a text is cut by bytes even inside a double-byte character.
+# too wide, and a text is cut by bytes even inside a double-byte character.
 
 BEGIN {
   RS = "\r\n"
@@ -77,6 +76,19 @@ function commas(x,    digits, grouped) {
   return sprintf("%6s", (x < 0 ? "-" : "") digits grouped)
 }
 
+# "+##.##^^^^": a sign, two digits before the point, two after, and the
+# exponent ("D" as tormex writes it for a number read from text).
+function exponential(x,    magnitude, e, mantissa) {
+  if (x == 0) return " +0.00D+00"
+  magnitude = x < 0 ? -x : x
+  e = int(log(magnitude) / log(10))
+  if (10 ^ e > magnitude) e--
+  e--
+  mantissa = sprintf("%.2f", magnitude / 10 ^ e)
+  if (mantissa + 0 >= 100) mantissa = sprintf("%.2f", magnitude / 10 ^ ++e)
+  return sprintf("%s%5s", x < 0 ? "-" : "+", mantissa) sprintf("D%+03d", e)
+}
+
 # "######.#-": the sign after the number, a blank when it is not negative.
 function trailingSign(x) {
   return x < 0 ? sprintf("%8.1f-", -x) : sprintf("%8.1f ", x)
@@ -100,7 +112,7 @@ $0 == "" {
     sprintf("%10.2f", field(1, 2) + 0) \
     commas(field(2, 3) + 0) \
     sprintf("\"%-10.10s\" ", field(3, 4)) \
-    sprintf("%+10.3E", field(4, 5) + 0) \
+    exponential(field(4, 5) + 0) \
     sprintf("%4.0f", field(5, 6) + 0) \
     "\"" field(6, 7) "\" " \
     sprintf("%10.4f", field(7, 8) + 0) \
