@@ -294,7 +294,7 @@ void convertProfileData(const Settings& settings) {
   Text line;
   bool dataEnded = false;
   while (!dataEnded && atEndOfFile(kDataChannel) == 0) {
-    line = readLine(kDataChannel);
+    readLine(kDataChannel, line);
     // Each blank line closes the file being written and advances the section
     // number; the next file starts at the next line that is not blank. Blank
     // lines at the end of the data end the conversion normally.
@@ -305,7 +305,7 @@ void convertProfileData(const Settings& settings) {
         dataEnded = true;
         break;
       }
-      line = readLine(kDataChannel);
+      readLine(kDataChannel, line);
       if (!line.empty()) startSection(settings, *header, section);
     }
     if (!dataEnded) writeRecordLine(line, *plan, settings);
