@@ -1,8 +1,7 @@
 #include "textio/filespec.h"
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -45,12 +44,9 @@ TEST(NormalizeFileSpec, RaisesAtTheCallersSite) {
     const char* spec;
     FailureCode code;
   } cases[] = {
-      {"a+b", FailureCode::BadFileName},
-      {"\\..", FailureCode::BadFileName},
-      {"\\a.b.c", FailureCode::BadFileName},
-      {"\\.hidden", FailureCode::BadFileName},
-      {"D:x", FailureCode::DeviceUnavailable},
-      {"1:x", FailureCode::DeviceUnavailable},
+      {"a+b", FailureCode::BadFileName},       {"\\..", FailureCode::BadFileName},
+      {"\\a.b.c", FailureCode::BadFileName},   {"\\.hidden", FailureCode::BadFileName},
+      {"D:x", FailureCode::DeviceUnavailable}, {"1:x", FailureCode::DeviceUnavailable},
   };
   for (const auto& c : cases) {
     const CallSite here = CallSite::current();
@@ -68,9 +64,9 @@ TEST(NormalizeFileSpec, RaisesAtTheCallersSite) {
 class FindFirstFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* name : {"data.txt", "verylongname", "measurement", "measurements",
-                             "b.txt", "Zeta.DAT", ".hidden", "folder/inner.dat",
-                             "a+b.txt", "abc.defgh.txt"}) {
+    for (const char* name :
+         {"data.txt", "verylongname", "measurement", "measurements", "b.txt", "Zeta.DAT", ".hidden",
+          "folder/inner.dat", "a+b.txt", "abc.defgh.txt"}) {
       dir.write(name, "x");
     }
     dir.write("\xe5\xa3\xb2\xe4\xb8\x8a.txt", "x");  // 売上.txt

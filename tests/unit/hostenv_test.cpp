@@ -1,8 +1,7 @@
 #include "platform/hostenv.h"
 
-#include <stdlib.h>
-
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <algorithm>
 
@@ -57,7 +56,7 @@ TEST_F(HostEnv, PathInDosListForm) {
       {"/opt/python3.11/bin:/opt/verylongdirectory",
        "\\opt\\python3.11\\bin;\\opt\\verylongdirectory"},
       {"/tmp/\xe5\xa3\xb2\xe4\xb8\x8a", "\\tmp\\\x94\x84\x8f\xe3"},  // 売上
-      {"/tmp/caf\xc3\xa9:/bin", "\\bin"},  // café has no CP932 form
+      {"/tmp/caf\xc3\xa9:/bin", "\\bin"},                            // café has no CP932 form
       {fits + ":" + tooLong, fitsDos},
   };
   for (const auto& [host, dos] : cases) EXPECT_EQ(programPath(host.c_str()), dos) << host;
@@ -70,7 +69,8 @@ TEST_F(HostEnv, EveryEntryInTheHostsOrderInCp932) {
   std::vector<std::string> expected;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     std::string text = *entry;
-    if (text == "TORMEX_TEST_JAPANESE=\xe5\xa3\xb2\xe4\xb8\x8a") text = "TORMEX_TEST_JAPANESE=\x94\x84\x8f\xe3";
+    if (text == "TORMEX_TEST_JAPANESE=\xe5\xa3\xb2\xe4\xb8\x8a")
+      text = "TORMEX_TEST_JAPANESE=\x94\x84\x8f\xe3";
     expected.push_back(text);
   }
   auto actual = programEnvironment();
