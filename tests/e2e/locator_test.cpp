@@ -18,7 +18,7 @@ const std::string kIsNotFound = "\x82\xaa\x8c\xa9\x82\xc2\x82\xa9\x82\xe7\x82\xc
 // A complete settings file whose data file is named by dataFile.
 std::string settingsNaming(const std::string& dataFile, const std::string& templateFile = "MODEL") {
   return "data\r\n" + dataFile + "\r\nbase\r\nOUT\r\ntemplate\r\n" + templateFile +
-         "\r\nwidth\r\n8\r\nfields\r\n1,2\r\ndefaults\r\nA,B\r\n";
+         "\r\nwidth\r\n8\r\nfields\r\n1,2\r\nA,B\r\n";
 }
 
 // The report's address depends on source lines: compare it masked.

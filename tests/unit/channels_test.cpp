@@ -365,7 +365,8 @@ TEST_F(Channels, MisuseOfChannelsFails) {
   };
   int n = 0;
   for (const auto& [action, code] : cases) {
-    EXPECT_EQ(failureOf(action), code) << "case " << n++;
+    SCOPED_TRACE(::testing::Message() << "case " << n++);
+    EXPECT_EQ(failureOf(action), code);
   }
   // The channels are as they were.
   EXPECT_EQ(readLine(1), "data");
