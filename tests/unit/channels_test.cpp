@@ -391,8 +391,8 @@ TEST_F(Channels, HostConditionsGiveTheirFailureCodes) {
       {"MEASUREM.ENT", ChannelMode::Output, 75},
   };
   for (const auto& [name, mode, code] : cases) {
+    // A failed open leaves the channel free for the next case.
     EXPECT_EQ(failureOf([&] { openChannel(name, 1, mode); }), code) << name;
-    closeChannels({1});
   }
   EXPECT_EQ(readFile(file("RO.TXT")), "read only");
   EXPECT_EQ(readFile(file("measurement")), "1");
