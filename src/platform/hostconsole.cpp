@@ -17,7 +17,7 @@ namespace {
 termios savedTerminal{};
 volatile std::sig_atomic_t terminalChanged = 0;
 
-struct sigaction previousInterrupt{};
+struct sigaction previousInterrupt {};
 bool interruptChanged = false;
 
 constexpr int kEndingSignals[] = {SIGTERM, SIGHUP};
@@ -51,7 +51,7 @@ void writeStandardOutput(std::string_view bytes) {
 }
 
 void ignoreBreakKey() {
-  struct sigaction ignore{};
+  struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   interruptChanged = ::sigaction(SIGINT, &ignore, &previousInterrupt) == 0;
@@ -66,7 +66,7 @@ void restoreBreakKey() {
 void waitForOneKey() {
   if (::tcgetattr(STDIN_FILENO, &savedTerminal) != 0) return;
 
-  struct sigaction handler{};
+  struct sigaction handler {};
   handler.sa_handler = restoreTerminalAndEnd;
   sigemptyset(&handler.sa_mask);
   for (const int s : kEndingSignals) sigaddset(&handler.sa_mask, s);

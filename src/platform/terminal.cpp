@@ -12,7 +12,9 @@ namespace {
 
 const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
 
-constexpr bool isLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+constexpr bool isLead(unsigned char c) {
+  return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+}
 constexpr bool isHalfWidthKatakana(unsigned char c) { return c >= 0xA1 && c <= 0xDF; }
 constexpr bool isControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
 
@@ -60,8 +62,7 @@ TerminalCharset terminalCharset() {
   return charset;
 }
 
-TerminalEncoder::TerminalEncoder(TerminalCharset charset)
-    : charset_(charset), converter_(nullptr) {
+TerminalEncoder::TerminalEncoder(TerminalCharset charset) : charset_(charset), converter_(nullptr) {
   const iconv_t cd = ::iconv_open("UTF-8", "CP932");
   if (cd != kNoConverter) converter_ = cd;
 }

@@ -7,6 +7,7 @@
 //   TerminalNeedsConverter   the whole conversion: channels, settings,
 //                            pictures, the writer and the converter
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -14,8 +15,6 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <chrono>
@@ -434,8 +433,8 @@ TEST(TerminalNeedsConverter, LongRecordLinesWrapAtColumn80) {
   options.workingDirectory = again.path();
   options.environment = baseEnvironment();
   const RunResult redirected = runProgram(options);
-  EXPECT_EQ(redirected.output, r85 + "\r\n\r\n" + recordLine(line80) + "\r\n\r\n" +
-                                   recordLine(lineShort) + "\r\n");
+  EXPECT_EQ(redirected.output,
+            r85 + "\r\n\r\n" + recordLine(line80) + "\r\n\r\n" + recordLine(lineShort) + "\r\n");
 }
 
 TEST(TerminalNeedsConverter, ControlBytesInDataAreShownNotSent) {

@@ -57,6 +57,7 @@ struct Case {
 
 TEST(ConsoleTerminal, RendersTextForTheUtf8Screen) {
   TerminalEncoder utf8(TerminalCharset::Utf8);
+  // clang-format off
   const std::vector<Case> cases = {
       {"ascii, backslash and tilde as they are", {"a\\~z"}, "a\\~z", 5},
       {"double-byte characters take two columns", {kNichi + kHon}, kNichiUtf8 + kHonUtf8, 5},
@@ -74,8 +75,8 @@ TEST(ConsoleTerminal, RendersTextForTheUtf8Screen) {
       {"TAB to the next stop", {"ab\tc"}, "ab      c", 10},
       {"TAB at a stop", {"\t"}, repeat(' ', 8), 9},
       {"BEL rings", {"a\ab"}, "a\ab", 3},
-      {"VT homes", {"ab\x0b" "c"}, "ab\x1b[Hc", 2},
-      {"FF clears and homes", {"ab\x0c" "c"}, "ab\x1b[2J\x1b[Hc", 2},
+      {"VT homes", {"ab\vc"}, "ab\x1b[Hc", 2},
+      {"FF clears and homes", {"ab\fc"}, "ab\x1b[2J\x1b[Hc", 2},
       {"cursor right, left, up, down", {"ab\x1c\x1d\x1d\x1e\x1f"},
        "ab\x1b[C\x1b[D\x1b[D\x1b[A\x1b[B", 2},
       {"cursor left stops at column 1", {"\x1d"}, "", 1},
@@ -84,6 +85,7 @@ TEST(ConsoleTerminal, RendersTextForTheUtf8Screen) {
        "\xe2\x90\x80\xe2\x90\x88\xe2\x90\x9a", 4},
       {"DEL as its picture", {"\x7f"}, "\xe2\x90\xa1", 2},
   };
+  // clang-format on
   for (const auto& c : cases) {
     const Shown shown = render(&utf8, c.writes);
     EXPECT_EQ(shown.out, c.expected) << c.name;
@@ -93,6 +95,7 @@ TEST(ConsoleTerminal, RendersTextForTheUtf8Screen) {
 
 TEST(ConsoleTerminal, KeepsTheEightyColumnScreen) {
   TerminalEncoder utf8(TerminalCharset::Utf8);
+  // clang-format off
   const std::vector<Case> cases = {
       {"80 characters fill the line; the column stands at 81", {repeat('x', 80)},
        repeat('x', 80), 81},
@@ -117,9 +120,10 @@ TEST(ConsoleTerminal, KeepsTheEightyColumnScreen) {
        repeat('x', 78) + "\x1b[C", 80},
       {"cursor left from column 81", {repeat('x', 80) + "\x1d"}, repeat('x', 80) + "\x1b[D",
        80},
-      {"FF homes the column", {repeat('x', 80) + "\x0c" "a"},
+      {"FF homes the column", {repeat('x', 80) + "\fa"},
        repeat('x', 80) + "\x1b[2J\x1b[Ha", 2},
   };
+  // clang-format on
   for (const auto& c : cases) {
     const Shown shown = render(&utf8, c.writes);
     EXPECT_EQ(shown.out, c.expected) << c.name;
@@ -148,6 +152,7 @@ TEST(ConsoleTerminal, ALeadByteLeftAtTheEndIsShownWhenSettled) {
 
 TEST(ConsoleTerminal, AShiftJisTerminalGetsTheBytesUnchanged) {
   TerminalEncoder sjis(TerminalCharset::ShiftJis);
+  // clang-format off
   const std::vector<Case> cases = {
       {"characters pass", {kNichi + kKatakanaKa + kCircledOne + "\\~"},
        kNichi + kKatakanaKa + kCircledOne + "\\~", 8},
@@ -156,6 +161,7 @@ TEST(ConsoleTerminal, AShiftJisTerminalGetsTheBytesUnchanged) {
       {"the screen rules hold", {repeat('x', 79) + kNichi}, repeat('x', 79) + " \r\n" + kNichi,
        3},
   };
+  // clang-format on
   for (const auto& c : cases) {
     const Shown shown = render(&sjis, c.writes);
     EXPECT_EQ(shown.out, c.expected) << c.name;
@@ -164,6 +170,7 @@ TEST(ConsoleTerminal, AShiftJisTerminalGetsTheBytesUnchanged) {
 }
 
 TEST(ConsoleRedirected, WritesTheBytesUnchangedAndCountsColumns) {
+  // clang-format off
   const std::vector<Case> cases = {
       {"Shift-JIS, katakana and control bytes unchanged",
        {kNichi + kKatakanaKa + "\x1b\x07\x7f\x0c"}, kNichi + kKatakanaKa + "\x1b\x07\x7f\x0c", 8},
@@ -177,6 +184,7 @@ TEST(ConsoleRedirected, WritesTheBytesUnchangedAndCountsColumns) {
       {"a lead byte before a line end", {"\x93\r"}, "\x93\r\n", 1},
       {"a lead byte before a byte that cannot follow it", {"\x93 "}, "\x93 ", 3},
   };
+  // clang-format on
   for (const auto& c : cases) {
     const Shown shown = render(nullptr, c.writes);
     EXPECT_EQ(shown.out, c.expected) << c.name;
