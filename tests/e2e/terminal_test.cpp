@@ -268,7 +268,7 @@ const std::string kMixedUtf8 =
 void writeSetup(const TempDir& dir, const std::string& data) {
   dir.write("TORMEX.MEM",
             "settings\r\nDATA.TXT\r\noutput base\r\nRESULT\r\ntemplate\r\nMODEL\r\n"
-            "field width\r\n100\r\nfield numbers\r\n0,1\r\ndefault texts\r\nP,-\r\n");
+            "field width\r\n100\r\nfield numbers\r\n0,1\r\nP,-\r\n");
   std::string model = "Sorem DATA  Ver 2.0\r\n";
   for (int line = 0; line < 10; ++line) {
     model += line == 0 ? "      0.000      2.000      0.000\r\n"
