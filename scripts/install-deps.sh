@@ -1,22 +1,31 @@
-#!/bin/sh
-# Installs the Debian packages that building and testing tormex need, when
-# they are missing. One package a line; add new ones to the list.
-set -eu
-packages="
-cmake
-g++
-make
-libgtest-dev
-groff-base
-man-db
-dpkg-dev
-"
-missing=""
-for p in $packages; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing="$missing $p"
+#!/usr/bin/env bash
+# Installs the Debian packages that the build, the tests and the benchmarks
+# need and that a fresh machine may lack. Idempotent: installs only what is
+# missing.
+set -euo pipefail
+# package:command-that-shows-it-is-there
+needed=(
+  cmake:cmake
+  g++:g++
+  libgtest-dev:/usr/include/gtest/gtest.h
+  groff-base:groff
+  man-db:man
+  dpkg-dev:dpkg-shlibdeps
+)
+missing=()
+for entry in "${needed[@]}"; do
+  package=${entry%%:*}
+  probe=${entry#*:}
+  if [[ $probe == /* ]]; then
+    [ -e "$probe" ] || missing+=("$package")
+  else
+    command -v "$probe" >/dev/null 2>&1 || missing+=("$package")
+  fi
 done
-[ -z "$missing" ] && exit 0
-echo "installing:$missing"
-if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
-$sudo apt-get update -q
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends $missing
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+fi
