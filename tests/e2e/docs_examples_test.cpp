@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -39,9 +38,17 @@ std::vector<std::string> caseNames() {
 
 // The failure report names a place in the program that differs from build
 // to build: its address is compared as a shape only.
-std::string maskAddress(const std::string& console) {
-  static const std::regex address(" at address [0-9A-F]{4}:[0-9A-F]{4}");
-  return std::regex_replace(console, address, " at address XXXX:XXXX");
+std::string maskAddress(std::string console) {
+  static constexpr std::string_view kAt = " at address ";
+  auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); };
+  for (std::size_t p = console.find(kAt); p != std::string::npos; p = console.find(kAt, p + 1)) {
+    const std::size_t a = p + kAt.size();
+    if (a + 9 > console.size() || console[a + 4] != ':') continue;
+    bool shape = true;
+    for (std::size_t i = 0; i < 9; ++i) shape = shape && (i == 4 || hex(console[a + i]));
+    if (shape) console.replace(a, 9, "XXXX:XXXX");
+  }
+  return console;
 }
 
 // Where two byte strings first differ, with a little of both around it.
@@ -158,15 +165,26 @@ struct Target {
 
 // "CASE/PATH", "CASE/PATH lines A-B", "CASE/PATH lines A-", "CASE/PATH line N".
 Target parseTarget(const std::string& arguments) {
-  static const std::regex form(R"(([^/ ]+)/(\S+)(?: lines? (\d+)(-(\d*))?)?)");
-  std::smatch m;
-  if (!std::regex_match(arguments, m, form)) throw std::runtime_error("bad marker: " + arguments);
+  std::istringstream in(arguments);
+  std::string path;
+  std::string word;
+  std::string range;
+  in >> path >> word >> range;
+  const std::size_t slash = path.find('/');
+  if (slash == std::string::npos || (!word.empty() && word != "line" && word != "lines")) {
+    throw std::runtime_error("bad marker: " + arguments);
+  }
   Target t;
-  t.caseName = m[1];
-  t.file = examplesDir() / m[1].str() / m[2].str();
-  if (m[3].matched) {
-    t.first = std::stoi(m[3]);
-    t.last = !m[4].matched ? t.first : (m[5].length() > 0 ? std::stoi(m[5]) : 0);
+  t.caseName = path.substr(0, slash);
+  t.file = examplesDir() / path;
+  if (!range.empty()) {
+    const std::size_t dash = range.find('-');
+    t.first = std::stoi(range.substr(0, dash));
+    if (dash == std::string::npos) {
+      t.last = t.first;
+    } else if (dash + 1 < range.size()) {
+      t.last = std::stoi(range.substr(dash + 1));
+    }
   }
   return t;
 }

@@ -1,8 +1,8 @@
 #!/bin/bash
 # Builds the Debian package from the build tree, checks what it holds,
 # unpacks it into a scratch root and runs the program installed there: in an
-# empty directory, and on the documented examples (docs/examples/*, and
-# examples/ when it carries expected outputs).
+# empty directory, on the documented example (docs/examples/basic), and on
+# examples/.
 #
 #   package_test.sh BUILD_DIR SOURCE_DIR
 set -u
@@ -86,9 +86,8 @@ run_case() {
   return 0
 }
 
-for dir in "$source"/docs/examples/*/; do
-  run_case "${dir%/}" "docs-$(basename "$dir")"
-done
+# The worked example of the manual page and the format guide.
+run_case "$source/docs/examples/basic" docs-basic
 
 # The project's own example: it must convert (exit status 0); when it ships
 # its expected outputs in examples/expected/, each must match.

@@ -10,7 +10,6 @@
 
 #include <cstdio>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -53,7 +52,6 @@ std::vector<Row> pictureRows() {
   std::vector<Row> rows;
   bool inside = false;
   int number = 0;
-  static const std::regex failure(R"(failure (\d+))");
   for (std::string l; std::getline(in, l);) {
     ++number;
     if (l == "<!-- pictures:begin -->") inside = true;
@@ -72,8 +70,8 @@ std::vector<Row> pictureRows() {
     row.item = program(codeSpan(cells[1]));
     row.kind = trimmed(cells[2]);
     row.writes = program(codeSpan(cells[3]));
-    std::smatch m;
-    if (std::regex_search(cells[3], m, failure)) row.failure = std::stoi(m[1]);
+    const std::size_t failure = cells[3].find("failure ");
+    if (failure != std::string::npos) row.failure = std::stoi(cells[3].substr(failure + 8));
     rows.push_back(row);
   }
   return rows;
