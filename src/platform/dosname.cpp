@@ -10,19 +10,15 @@ namespace {
 constexpr std::size_t kMaxNameBytes = 8;
 constexpr std::size_t kMaxExtensionBytes = 3;
 
-constexpr bool isLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+constexpr bool isLead(unsigned char c) {
+  return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+}
 
 constexpr bool isSeparator(unsigned char c) { return c == '\\' || c == '/'; }
 
 constexpr bool isRefused(unsigned char c) {
-  if (c < 0x20) return true;
-  switch (c) {
-    case '"': case '+': case ',': case ':': case ';':
-    case '<': case '=': case '>': case '[': case ']': case '|':
-      return true;
-    default:
-      return false;
-  }
+  return c < 0x20 ||
+         std::string_view("\"+,:;<=>[]|").find(static_cast<char>(c)) != std::string_view::npos;
 }
 
 // The byte length of the character at i: a lead byte takes the byte after
@@ -156,7 +152,7 @@ NameStatus normalizeName(std::string_view spec, const std::optional<std::string>
   bool lastIsEmpty = true;
   std::size_t start = 0;
   std::string shaped;
-  for (std::size_t i = 0;; ) {
+  for (std::size_t i = 0;;) {
     const bool atEnd = i >= rest.size();
     if (!atEnd && !isSeparator(static_cast<unsigned char>(rest[i]))) {
       i += characterLength(rest, i);

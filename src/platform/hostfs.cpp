@@ -23,12 +23,16 @@ HostStatus listDirectory(const std::string& directory, std::vector<std::string>&
   if (dir == nullptr) {
     switch (errno) {
       case ENOENT:
-      case ENOTDIR: return HostStatus::PathNotFound;
+      case ENOTDIR:
+        return HostStatus::PathNotFound;
       case EMFILE:
-      case ENFILE: return HostStatus::NoHandles;
+      case ENFILE:
+        return HostStatus::NoHandles;
       case EACCES:
-      case EPERM: return HostStatus::AccessDenied;
-      default: return HostStatus::DeviceError;
+      case EPERM:
+        return HostStatus::AccessDenied;
+      default:
+        return HostStatus::DeviceError;
     }
   }
   while (const dirent* entry = ::readdir(dir)) {
@@ -47,7 +51,9 @@ std::string childPath(const std::string& directory, std::string_view name) {
   return path;
 }
 
-bool statPath(const std::string& path, struct stat& info) { return ::stat(path.c_str(), &info) == 0; }
+bool statPath(const std::string& path, struct stat& info) {
+  return ::stat(path.c_str(), &info) == 0;
+}
 
 bool isDirectory(const std::string& path) {
   struct stat info;
@@ -143,8 +149,10 @@ void describe(const struct stat& info, ResolvedFile& out) {
 
 HostStatus openError(int error, bool creating) {
   switch (error) {
-    case ENOENT: return creating ? HostStatus::PathNotFound : HostStatus::NotFound;
-    case ENOTDIR: return HostStatus::PathNotFound;
+    case ENOENT:
+      return creating ? HostStatus::PathNotFound : HostStatus::NotFound;
+    case ENOTDIR:
+      return HostStatus::PathNotFound;
     case EACCES:
     case EPERM:
     case EROFS:
@@ -152,14 +160,19 @@ HostStatus openError(int error, bool creating) {
     case EEXIST:
     case ENXIO:
     case ENAMETOOLONG:
-    case ELOOP: return HostStatus::AccessDenied;
+    case ELOOP:
+      return HostStatus::AccessDenied;
     case EMFILE:
     case ENFILE:
-    case EDQUOT: return HostStatus::NoHandles;
-    case ENOSPC: return creating ? HostStatus::NoHandles : HostStatus::DeviceError;
+    case EDQUOT:
+      return HostStatus::NoHandles;
+    case ENOSPC:
+      return creating ? HostStatus::NoHandles : HostStatus::DeviceError;
     case EAGAIN:
-    case ETXTBSY: return HostStatus::SharingConflict;
-    default: return HostStatus::DeviceError;
+    case ETXTBSY:
+      return HostStatus::SharingConflict;
+    default:
+      return HostStatus::DeviceError;
   }
 }
 
@@ -167,15 +180,19 @@ HostStatus transferError(int error) {
   switch (error) {
     case ENOSPC:
     case EFBIG:
-    case EDQUOT: return HostStatus::NoSpace;
+    case EDQUOT:
+      return HostStatus::NoSpace;
     case EACCES:
     case EPERM:
     case EROFS:
     case EISDIR:
-    case EBADF: return HostStatus::AccessDenied;
+    case EBADF:
+      return HostStatus::AccessDenied;
     case EAGAIN:
-    case ETXTBSY: return HostStatus::SharingConflict;
-    default: return HostStatus::DeviceError;
+    case ETXTBSY:
+      return HostStatus::SharingConflict;
+    default:
+      return HostStatus::DeviceError;
   }
 }
 
@@ -322,6 +339,14 @@ HostStatus writeBlock(int fd, const char* data, std::size_t size, std::size_t& w
 HostStatus closeFile(int fd) {
   if (::close(fd) == 0 || errno == EINTR) return HostStatus::Ok;
   return transferError(errno);
+}
+
+HostStatus fileIdentity(int fd, FileIdentity& out) {
+  struct stat info;
+  if (::fstat(fd, &info) != 0) return transferError(errno);
+  out.device = static_cast<std::uint64_t>(info.st_dev);
+  out.inode = static_cast<std::uint64_t>(info.st_ino);
+  return HostStatus::Ok;
 }
 
 std::string findFirstMatch(const NormalizedName& name) {

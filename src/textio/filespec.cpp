@@ -7,9 +7,12 @@ namespace tormex {
 platform::NormalizedName normalizeFileName(std::string_view spec, CallSite site) {
   platform::NormalizedName name;
   switch (platform::normalizeName(spec, name)) {
-    case platform::NameStatus::Ok: break;
-    case platform::NameStatus::BadFileName: raiseFailure(FailureCode::BadFileName, site);
-    case platform::NameStatus::DeviceUnavailable: raiseFailure(FailureCode::DeviceUnavailable, site);
+    case platform::NameStatus::Ok:
+      break;
+    case platform::NameStatus::BadFileName:
+      raiseFailure(FailureCode::BadFileName, site);
+    case platform::NameStatus::DeviceUnavailable:
+      raiseFailure(FailureCode::DeviceUnavailable, site);
   }
   return name;
 }

@@ -78,13 +78,16 @@ const NormalCase kNormalCases[] = {
     {"\\abc.txt*", "C:\\ABC.TXT"},  // a dropped byte marks nothing
     // Double-byte characters: copied whole, 0x5C second bytes not separators,
     // full-width letters not folded.
-    {"\\\x83\x5c\\x", "C:\\\x83\x5c\\X"},                  // ソ
-    {"\\\x95\x5c.txt", "C:\\\x95\x5c.TXT"},                // 表.txt
-    {"\\abcdefg\x94\x84", "C:\\ABCDEFG.\x94\x84"},         // 売 moves whole
-    {"\\ab.c\x94\x84", "C:\\AB.C\x94\x84"},                // fits
-    {"\\ab.cd\x94\x84", "C:\\AB.CD"},                      // dropped whole
-    {"\\\x82\x81" "b", "C:\\\x82\x81" "B"},                // ａb
-    {"\\a\x82", "C:\\A\x82"},                              // lone lead byte at the end
+    {"\\\x83\x5c\\x", "C:\\\x83\x5c\\X"},           // ソ
+    {"\\\x95\x5c.txt", "C:\\\x95\x5c.TXT"},         // 表.txt
+    {"\\abcdefg\x94\x84", "C:\\ABCDEFG.\x94\x84"},  // 売 moves whole
+    {"\\ab.c\x94\x84", "C:\\AB.C\x94\x84"},         // fits
+    {"\\ab.cd\x94\x84", "C:\\AB.CD"},               // dropped whole
+    {"\\\x82\x81"
+     "b",
+     "C:\\\x82\x81"
+     "B"},                     // ａb
+    {"\\a\x82", "C:\\A\x82"},  // lone lead byte at the end
 };
 
 TEST(NormalizeName, Table) {
@@ -151,10 +154,10 @@ TEST(NormalizeName, LengthLimit) {
     bool accepted;
   } cases[] = {
       {base, true},
-      {base + "\\", true},        // 129 with the closing "\"
-      {base + "\\X", false},      // 130
-      {base + "\\.", true},       // "." adds only the closing "\"
-      {base + "\\\\", true},      // empty components add nothing
+      {base + "\\", true},    // 129 with the closing "\"
+      {base + "\\X", false},  // 130
+      {base + "\\.", true},   // "." adds only the closing "\"
+      {base + "\\\\", true},  // empty components add nothing
       {base + "\\ABCDEFGHIJKLMN", false},
       {base.substr(0, base.size() - 1) + "\\X", true},  // 129
   };
@@ -176,16 +179,16 @@ TEST(NormalizeName, DeepWorkingDirectoryCountsAsOneByte) {
     std::string spec;
     bool accepted;
   } cases[] = {
-      {relative, true},
-      {relative + "GH", true},         // 129
-      {relative + "GH.I", false},      // 131
-      {relative + "G", true},          // 128
-      {relative + "G\\", true},        // 129
-      {relative + "GH\\", false},      // 130
+      {relative, true},           {relative + "GH", true},  // 129
+      {relative + "GH.I", false},                           // 131
+      {relative + "G", true},                               // 128
+      {relative + "G\\", true},                             // 129
+      {relative + "GH\\", false},                           // 130
   };
   for (const auto& c : cases) {
     NormalizedName name;
-    EXPECT_EQ(normalizeName(c.spec, deep, name), c.accepted ? NameStatus::Ok : NameStatus::BadFileName)
+    EXPECT_EQ(normalizeName(c.spec, deep, name),
+              c.accepted ? NameStatus::Ok : NameStatus::BadFileName)
         << c.spec;
     if (c.accepted) {
       EXPECT_GT(name.text.size(), 300u);

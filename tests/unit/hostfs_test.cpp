@@ -1,13 +1,12 @@
 #include "platform/hostfs.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 
@@ -37,15 +36,15 @@ HostStatus resolve(const std::string& spec, ResolvedFile& file) {
 class HostFs : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* name : {"data.txt", "verylongname", "measurement", "measurements",
-                             "Readme.Txt", "abcdefghijk", "ABCDEFGH.IJK", "Case.txt",
-                             "CASE.TXT", "sub/inner.txt"}) {
+    for (const char* name :
+         {"data.txt", "verylongname", "measurement", "measurements", "Readme.Txt", "abcdefghijk",
+          "ABCDEFGH.IJK", "Case.txt", "CASE.TXT", "sub/inner.txt"}) {
       dir.write(name, name);
     }
     dir.write("\xe5\xa3\xb2\xe4\xb8\x8a.txt", "sales");  // 売上.txt
     fs::create_directory(dir.path() / "folder");
     fs::create_directory(dir.path() / "AB.TXT");  // a directory and a file share...
-    dir.write("ab.txt", "file");                   // ...one DOS form
+    dir.write("ab.txt", "file");                  // ...one DOS form
     fs::create_directory_symlink(dir.path() / "sub", dir.path() / "linked");
     fs::create_symlink(dir.path() / "data.txt", dir.path() / "alias.txt");
   }
@@ -62,19 +61,19 @@ TEST_F(HostFs, ResolvesOneComponentAtATime) {
     bool ambiguous = false;
   } cases[] = {
       {"data.txt", "data.txt"},
-      {"DATA.TXT", "data.txt"},                // ignoring case
-      {"VERYLONG.NAM", "verylongname"},        // the one DOS form
-      {"verylongname", "verylongname"},        // spelled
-      {"MEASUREM.ENT", nullptr, true},         // two share the DOS form
-      {"measurements", "measurements"},        // spelled wins
-      {"abcdefgh.ijk", "ABCDEFGH.IJK"},        // case beats the shared DOS form
-      {"case.txt", nullptr, true},             // two equal ignoring case
+      {"DATA.TXT", "data.txt"},          // ignoring case
+      {"VERYLONG.NAM", "verylongname"},  // the one DOS form
+      {"verylongname", "verylongname"},  // spelled
+      {"MEASUREM.ENT", nullptr, true},   // two share the DOS form
+      {"measurements", "measurements"},  // spelled wins
+      {"abcdefgh.ijk", "ABCDEFGH.IJK"},  // case beats the shared DOS form
+      {"case.txt", nullptr, true},       // two equal ignoring case
       {"CASE.TXT", "CASE.TXT"},
       {"Case.txt", "Case.txt"},
       {"ab.txt", "ab.txt"},
       {"SUB\\INNER.TXT", "sub/inner.txt"},
-      {"linked\\inner.txt", "linked/inner.txt"},   // a link to a directory
-      {"sub\\\\inner.txt", "sub/inner.txt"},       // empty component
+      {"linked\\inner.txt", "linked/inner.txt"},  // a link to a directory
+      {"sub\\\\inner.txt", "sub/inner.txt"},      // empty component
       {"sub\\..\\data.txt", "data.txt"},
       {"alias.txt", "alias.txt"},
       {"\x94\x84\x8f\xe3.TXT", "\xe5\xa3\xb2\xe4\xb8\x8a.txt"},  // 売上.TXT
@@ -115,7 +114,10 @@ TEST_F(HostFs, NewFilesKeepTheProgramsCaseIn83Shape) {
       {"OUTPUT.sr", "OUTPUT.sr"},
       {"abcdefghij", "abcdefgh.ij"},
       {"sub\\New.Dat", "sub/New.Dat"},
-      {"\x94\x84\x8f\xe3" "1.sr", "\xe5\xa3\xb2\xe4\xb8\x8a" "1.sr"},  // 売上1.sr
+      {"\x94\x84\x8f\xe3"
+       "1.sr",
+       "\xe5\xa3\xb2\xe4\xb8\x8a"
+       "1.sr"},  // 売上1.sr
   };
   for (const auto& [spec, host] : cases) {
     ResolvedFile file;
@@ -154,17 +156,25 @@ TEST_F(HostFs, OneFileUnderSeveralNamesHasOneIdentity) {
   EXPECT_EQ(first.identity, second.identity);
   EXPECT_EQ(first.identity, third.identity);
   EXPECT_FALSE(first.identity == other.identity);
+
+  // A file just created has its identity from its handle.
+  ResolvedFile created;
+  ASSERT_EQ(resolve(name("new.txt"), created), HostStatus::Ok);
+  int fd = -1;
+  ASSERT_EQ(openForOutput(created, fd), HostStatus::Ok);
+  FileIdentity fromHandle;
+  ASSERT_EQ(fileIdentity(fd, fromHandle), HostStatus::Ok);
+  closeFile(fd);
+  ASSERT_EQ(resolve(name("NEW.TXT"), created), HostStatus::Ok);
+  EXPECT_EQ(created.identity, fromHandle);
 }
 
 TEST_F(HostFs, OpenForInputOnlyRegularFiles) {
   ASSERT_EQ(::mkfifo((dir.path() / "pipe").c_str(), 0644), 0);
   const std::pair<const char*, HostStatus> cases[] = {
-      {"data.txt", HostStatus::Ok},
-      {"alias.txt", HostStatus::Ok},
-      {"folder", HostStatus::AccessDenied},
-      {"pipe", HostStatus::AccessDenied},
-      {"missing", HostStatus::NotFound},
-      {"MEASUREM.ENT", HostStatus::NotFound},
+      {"data.txt", HostStatus::Ok},         {"alias.txt", HostStatus::Ok},
+      {"folder", HostStatus::AccessDenied}, {"pipe", HostStatus::AccessDenied},
+      {"missing", HostStatus::NotFound},    {"MEASUREM.ENT", HostStatus::NotFound},
       {"sub\\", HostStatus::AccessDenied},
   };
   for (const auto& [spec, expected] : cases) {
