@@ -1,12 +1,86 @@
 #include "conv/driver.h"
 
+#include "conv/converter.h"
+#include "conv/settings.h"
+#include "shared/locator.h"
+#include "textio/channels.h"
+#include "textio/filespec.h"
 #include "textio/termination.h"
 
 namespace tormex {
 
-Text deriveOutputBaseName(std::string_view name) { return Text(name); }
-Text deriveTemplateFileName(std::string_view name) { return Text(name); }
-void requireFile(const Text&, const Text&) {}
-void runDriver() { endProgram(); }
+namespace {
+
+// "が見つからない" (is not found).
+constexpr std::string_view kIsNotFound =
+    "\x82\xaa\x8c\xa9\x82\xc2\x82\xa9\x82\xe7\x82\xc8\x82\xa2";
+
+constexpr std::size_t kMaxBaseNameBytes = 6;
+
+// Where the file-name part of a name starts: after the last "\", "/" or
+// drive ":", found character by character so that the second byte of a
+// double-byte character is never taken for a separator.
+std::size_t fileNamePartStart(std::string_view name) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    if (isLeadByte(c)) {
+      ++i;
+    } else if (c == '\\' || c == '/' || c == ':') {
+      start = i + 1;
+    }
+  }
+  return start;
+}
+
+}  // namespace
+
+Text deriveOutputBaseName(std::string_view name) {
+  const std::size_t start = fileNamePartStart(name);
+  std::string_view part = name.substr(start);
+  const int dot = findText(part, ".");
+  if (dot > 0) part = part.substr(0, static_cast<std::size_t>(dot - 1));
+  if (part.size() > kMaxBaseNameBytes) {
+    // Keep six bytes, or five when the sixth would be the first half of a
+    // double-byte character.
+    std::size_t keep = 0;
+    while (keep < kMaxBaseNameBytes) {
+      const std::size_t width = isLeadByte(static_cast<unsigned char>(part[keep])) ? 2 : 1;
+      if (keep + width > kMaxBaseNameBytes) break;
+      keep += width;
+    }
+    part = part.substr(0, keep);
+  }
+  return concatenate(name.substr(0, start), part);
+}
+
+Text deriveTemplateFileName(std::string_view name) {
+  const std::size_t start = fileNamePartStart(name);
+  const std::string_view part = name.substr(start);
+  const int dot = findText(part, ".");
+  if (dot == 0) return concatenate(name, ".sr");
+  return concatenate(name.substr(0, start + static_cast<std::size_t>(dot - 1)), ".SR");
+}
+
+void requireFile(const Text& prefix, const Text& name) {
+  const Text joined = concatenate(prefix, name);
+  if (!findFirstFile(joined).empty()) return;
+  writeText(toConsole, concatenate(joined, kIsNotFound), true);
+  endAfterMessage();
+}
+
+void runDriver() {
+  Settings settings;
+  const Text settingsFileName = "TORMEX.MEM";
+  Text variableName = "VELKA";
+  locateFile(settingsFileName, variableName, settings.settingsDirectory);
+  readSettings(settings);
+  requireFile(settings.pathPrefix, settings.dataFileName);
+  settings.outputBaseName = deriveOutputBaseName(settings.outputBaseName);
+  settings.templateFileName = deriveTemplateFileName(settings.templateFileName);
+  requireFile(settings.pathPrefix, settings.templateFileName);
+  convertProfileData(settings);
+  endProgram();
+}
 
 }  // namespace tormex

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that the build, the tests and the benchmarks
+# need and that a fresh machine may lack. Idempotent: installs only what is
+# missing.
+set -euo pipefail
+# package:command-that-shows-it-is-there
+needed=(
+  cmake:cmake
+  g++:g++
+  libgtest-dev:/usr/include/gtest/gtest.h
+)
+missing=()
+for entry in "${needed[@]}"; do
+  package=${entry%%:*}
+  probe=${entry#*:}
+  if [[ $probe == /* ]]; then
+    [ -e "$probe" ] || missing+=("$package")
+  else
+    command -v "$probe" >/dev/null 2>&1 || missing+=("$package")
+  fi
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+fi

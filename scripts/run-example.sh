@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Builds tormex and converts the example in examples/ in a fresh copy under
+# out/example, then lists what it wrote.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$(nproc)" --target tormex >/dev/null
+work="$root/out/example"
+rm -rf "$work"
+mkdir -p "$work"
+cp examples/* "$work/"
+echo "Converting examples/ in $work"
+status=0
+if [ -t 1 ]; then
+  # On a terminal the program shows its Shift-JIS text in the terminal's own
+  # character set.
+  (cd "$work" && env -u VELKA "$root/build/tormex") || status=$?
+else
+  (cd "$work" && env -u VELKA "$root/build/tormex" >"$work/console.out") || status=$?
+  iconv -f CP932 -t UTF-8 -c <"$work/console.out" || true
+fi
+echo
+echo "Output files:"
+for f in "$work"/*.sr "$work"/*.SR; do
+  [ -e "$f" ] || continue
+  [ "$(basename "$f")" = MODEL.sr ] && continue
+  echo "  $f"
+done
+exit "$status"

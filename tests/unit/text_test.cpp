@@ -1,0 +1,117 @@
+#include "textio/text.h"
+
+#include <gtest/gtest.h>
+
+namespace tormex {
+namespace {
+
+template <typename F>
+FailureCode failureOf(F&& f) {
+  try {
+    f();
+  } catch (const Failure& failure) {
+    return failure.code;
+  }
+  ADD_FAILURE() << "no failure raised";
+  return FailureCode{};
+}
+
+TEST(FindText, FindsBytePositionsFromOne) {
+  EXPECT_EQ(findText("A.B", "."), 2);
+  EXPECT_EQ(findText("AB", "."), 0);
+  EXPECT_EQ(findText("", ""), 0);
+  EXPECT_EQ(findText("AB", ""), 1);
+  EXPECT_EQ(findText("A", "AB"), 0);
+  // The pattern may start at the second byte of a double-byte character:
+  // "ソ" is 0x83 0x5C.
+  EXPECT_EQ(findText("\x83\x5c", "\\"), 2);
+}
+
+TEST(Parts, CutAtByteEdges) {
+  EXPECT_EQ(leftPart("ABC", 0), "");
+  EXPECT_EQ(leftPart("ABC", 5), "ABC");
+  EXPECT_EQ(rightPart("ABCD", 4), "ABCD");
+  EXPECT_EQ(rightPart("ABCD", 0), "");
+  EXPECT_EQ(rightPart("ABCD", 2), "CD");
+  EXPECT_EQ(middlePart("ABCDEF", 5, 4), "EF");
+  EXPECT_EQ(middlePart("ABC", 4, 1), "");
+  EXPECT_EQ(middlePart("ABC", 2, 0), "");
+  EXPECT_EQ(middlePart("ABC", 2, 1), "B");
+}
+
+TEST(Parts, RefuseNegativeCountsAndStartsBelowOne) {
+  EXPECT_EQ(failureOf([] { leftPart("ABC", -1); }), FailureCode::IllegalFunctionCall);
+  EXPECT_EQ(failureOf([] { leftPart("", -1); }), FailureCode::IllegalFunctionCall);
+  EXPECT_EQ(failureOf([] { rightPart("ABC", -1); }), FailureCode::IllegalFunctionCall);
+  EXPECT_EQ(failureOf([] { middlePart("ABC", 0, 1); }), FailureCode::IllegalFunctionCall);
+  EXPECT_EQ(failureOf([] { middlePart("", 0, 1); }), FailureCode::IllegalFunctionCall);
+  EXPECT_EQ(failureOf([] { middlePart("ABC", 1, -1); }), FailureCode::IllegalFunctionCall);
+}
+
+TEST(Trims, RemoveSpacesAndFullWidthSpacesOnly) {
+  struct Case {
+    const char* text;
+    const char* left;
+    const char* right;
+  };
+  const Case cases[] = {
+      {" \x81\x40 ", "", ""},            // spaces and a full-width space only
+      {"\tA\t", "\tA\t", "\tA\t"},       // a tab is no blank
+      {"  ab  ", "ab  ", "  ab"},
+      {"\x83\x40", "\x83\x40", "\x83\x40"},  // second byte 0x40 is no blank
+      {"A\x83", "A\x83", "A"},           // a lone lead byte at the end is dropped
+      {"\x83", "", ""},
+      {"\x81\x40" "A\x81\x40", "A\x81\x40", "\x81\x40" "A"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(trimLeft(c.text), c.left) << c.text;
+    EXPECT_EQ(trimRight(c.text), c.right) << c.text;
+  }
+}
+
+TEST(UpperCase, FoldsLatinAndFullWidthLettersOnly) {
+  // abc, full-width small a (0x82 0x81) -> ABC, full-width capital A (0x82 0x60).
+  EXPECT_EQ(upperCase("abc\x82\x81"), "ABC\x82\x60");
+  // full-width small z (0x82 0x9A) -> full-width capital Z (0x82 0x79).
+  EXPECT_EQ(upperCase("\x82\x9a"), "\x82\x79");
+  // Kana, kanji, half-width katakana and a trailing lead byte stay.
+  EXPECT_EQ(upperCase("\x82\xa0\x8a\xbf\xb1z\x82"), "\x82\xa0\x8a\xbf\xb1Z\x82");
+  // The second byte of a double-byte character is never folded: 0x83 0x61.
+  EXPECT_EQ(upperCase("\x83\x61"), "\x83\x61");
+}
+
+TEST(TextEquals, ComparesBytesExactly) {
+  EXPECT_FALSE(textEquals("ABC", "abc"));
+  EXPECT_FALSE(textEquals("AB", "AB "));
+  EXPECT_TRUE(textEquals("AB", "AB"));
+  EXPECT_TRUE(textLess("AB", "ABC"));
+  EXPECT_TRUE(textLess("A", "\x81"));  // bytes compare unsigned
+}
+
+TEST(Concatenate, JoinsUpToTheTextLimit) {
+  EXPECT_EQ(concatenate("AB", "CD"), "ABCD");
+  EXPECT_EQ(concatenate("", "CD"), "CD");
+  const Text half(kMaxTextLength - 1, 'x');
+  EXPECT_EQ(concatenate(half, "y").size(), kMaxTextLength);
+  EXPECT_EQ(failureOf([&] { concatenate(half, "yz"); }), FailureCode::IllegalFunctionCall);
+}
+
+TEST(CharacterText, IsOneByte) {
+  EXPECT_EQ(characterText(34), "\"");
+  EXPECT_EQ(characterText(0), Text(1, '\0'));
+}
+
+TEST(EnvironmentEntry, AllowsOneTo255) {
+  EXPECT_EQ(failureOf([] { environmentEntry(0); }), FailureCode::IllegalFunctionCall);
+  EXPECT_EQ(failureOf([] { environmentEntry(256); }), FailureCode::IllegalFunctionCall);
+  const auto entries = environmentEntries();
+  if (!entries.empty()) {
+    EXPECT_EQ(environmentEntry(1), entries.front());
+  }
+  if (entries.size() < 255) {
+    EXPECT_EQ(environmentEntry(static_cast<int>(entries.size()) + 1), "");
+  }
+}
+
+}  // namespace
+}  // namespace tormex
