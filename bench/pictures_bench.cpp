@@ -4,8 +4,12 @@
 // "####.##".
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -61,6 +65,28 @@ void throughPicture(benchmark::State& state, const std::vector<Number>& values,
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * values.size()));
 }
 
+// The same through writeWithPicture to an output channel, as the writer
+// and the converter use it: the channel's buffer and the file writes count.
+template <class Number>
+void toChannel(benchmark::State& state, const std::vector<Number>& values, const char* text) {
+  char directory[] = "/tmp/pictures_bench_XXXXXX";
+  if (mkdtemp(directory) == nullptr) {
+    state.SkipWithError("no temporary directory");
+    return;
+  }
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(directory);
+  const Picture picture = parsePicture(text);
+  for (auto _ : state) {
+    openChannel("BENCH.OUT", 1, ChannelMode::Output);
+    for (const Number x : values) writeWithPicture(tormex::toChannel(1), picture, PictureItem(x));
+    closeChannels({1});
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * values.size()));
+  std::filesystem::current_path(previous);
+  std::filesystem::remove_all(directory);
+}
+
 template <class Number>
 void throughSnprintf(benchmark::State& state, const std::vector<Number>& values,
                      const char* format) {
@@ -92,18 +118,22 @@ void throughToChars(benchmark::State& state, const std::vector<Number>& values, 
 }
 
 void SinglePicture(benchmark::State& s) { throughPicture(s, singles(), "#######.###"); }
+void SingleToChannel(benchmark::State& s) { toChannel(s, singles(), "#######.###"); }
 void SingleSnprintf(benchmark::State& s) { throughSnprintf(s, singles(), "%11.3f"); }
 void SingleToChars(benchmark::State& s) { throughToChars(s, singles(), 3); }
 void DoublePicture(benchmark::State& s) { throughPicture(s, doubles(), "####.##"); }
+void DoubleToChannel(benchmark::State& s) { toChannel(s, doubles(), "####.##"); }
 void DoubleSnprintf(benchmark::State& s) { throughSnprintf(s, doubles(), "%11.3f"); }
 void DoubleToChars(benchmark::State& s) { throughToChars(s, doubles(), 3); }
 void DoubleSnprintf2(benchmark::State& s) { throughSnprintf(s, doubles(), "%7.2f"); }
 void DoubleToChars2(benchmark::State& s) { throughToChars(s, doubles(), 2); }
 
 BENCHMARK(SinglePicture)->Unit(benchmark::kMillisecond);
+BENCHMARK(SingleToChannel)->Unit(benchmark::kMillisecond);
 BENCHMARK(SingleSnprintf)->Unit(benchmark::kMillisecond);
 BENCHMARK(SingleToChars)->Unit(benchmark::kMillisecond);
 BENCHMARK(DoublePicture)->Unit(benchmark::kMillisecond);
+BENCHMARK(DoubleToChannel)->Unit(benchmark::kMillisecond);
 BENCHMARK(DoubleSnprintf)->Unit(benchmark::kMillisecond);
 BENCHMARK(DoubleToChars)->Unit(benchmark::kMillisecond);
 BENCHMARK(DoubleSnprintf2)->Unit(benchmark::kMillisecond);
