@@ -8,9 +8,13 @@ needed=(
   cmake:cmake
   g++:g++
   libgtest-dev:/usr/include/gtest/gtest.h
+  groff-base:groff
+  man-db:man
+  dpkg-dev:dpkg-shlibdeps
   gawk:gawk
   hyperfine:hyperfine
   time:/usr/bin/time
+  libbenchmark-dev:/usr/include/benchmark/benchmark.h
 )
 missing=()
 for entry in "${needed[@]}"; do

@@ -1,9 +1,268 @@
 #include "platform/dosname.h"
 
+#include "platform/codepage.h"
+#include "platform/hostfs.h"
+
 namespace tormex::platform {
 
-NameStatus normalizeName(std::string_view, NormalizedName&) { return NameStatus::BadFileName; }
-std::optional<std::string> dosFormOf(std::string_view) { return std::nullopt; }
-bool matchesDosPattern(std::string_view, std::string_view) { return false; }
+namespace {
+
+constexpr std::size_t kMaxNameBytes = 8;
+constexpr std::size_t kMaxExtensionBytes = 3;
+
+constexpr bool isLead(unsigned char c) {
+  return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+}
+
+constexpr bool isSeparator(unsigned char c) { return c == '\\' || c == '/'; }
+
+constexpr bool isRefused(unsigned char c) {
+  return c < 0x20 ||
+         std::string_view("\"+,:;<=>[]|").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+// The byte length of the character at i: a lead byte takes the byte after
+// it along (when there is one).
+std::size_t characterLength(std::string_view text, std::size_t i) {
+  return isLead(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2 : 1;
+}
+
+// Folds single-byte a-z; double-byte characters stay as they are.
+std::string foldLetters(std::string_view text) {
+  std::string out(text);
+  for (std::size_t i = 0; i < out.size();) {
+    const std::size_t n = characterLength(out, i);
+    if (n == 1 && out[i] >= 'a' && out[i] <= 'z') out[i] = static_cast<char>(out[i] - 0x20);
+    i += n;
+  }
+  return out;
+}
+
+enum class ComponentKind { Name, Dot, DotDot };
+
+// Puts one component (no separators in it) through the component rules:
+// refused bytes, the dot rules and the 8.3 shape. shaped keeps the letter
+// case; the caller folds it for the DOS form.
+NameStatus shapeComponent(std::string_view spelled, std::string& shaped, ComponentKind& kind,
+                          bool& wildcards) {
+  shaped.clear();
+  kind = ComponentKind::Name;
+  if (spelled.front() == '.') {
+    // Only "." and ".." may start with a dot.
+    for (const char c : spelled) {
+      if (c != '.') return NameStatus::BadFileName;
+    }
+    if (spelled.size() > 2) return NameStatus::BadFileName;
+    kind = spelled.size() == 1 ? ComponentKind::Dot : ComponentKind::DotDot;
+    return NameStatus::Ok;
+  }
+  std::size_t nameBytes = 0;
+  std::size_t extensionBytes = 0;
+  bool inExtension = false;
+  for (std::size_t i = 0; i < spelled.size();) {
+    const std::size_t n = characterLength(spelled, i);
+    const auto c = static_cast<unsigned char>(spelled[i]);
+    const std::string_view character = spelled.substr(i, n);
+    i += n;
+    if (n == 1) {
+      if (isRefused(c)) return NameStatus::BadFileName;
+      if (c == '.') {
+        // The extension has started already (by a dot, or by a ninth name
+        // byte): a further dot is refused.
+        if (inExtension) return NameStatus::BadFileName;
+        inExtension = true;
+        shaped.push_back('.');
+        continue;
+      }
+    }
+    if (!inExtension) {
+      if (nameBytes + n <= kMaxNameBytes) {
+        shaped.append(character);
+        nameBytes += n;
+        if (c == '*' || c == '?') wildcards = true;
+        continue;
+      }
+      // The character that would make the name too long starts the extension.
+      inExtension = true;
+      shaped.push_back('.');
+    }
+    if (extensionBytes + n > kMaxExtensionBytes) continue;  // dropped, whole
+    shaped.append(character);
+    extensionBytes += n;
+    if (c == '*' || c == '?') wildcards = true;
+  }
+  // "NAME." names NAME: an empty extension has no dot.
+  if (inExtension && extensionBytes == 0) shaped.pop_back();
+  return NameStatus::Ok;
+}
+
+bool isRelative(std::string_view rest) {
+  return rest.empty() || !isSeparator(static_cast<unsigned char>(rest.front()));
+}
+
+// Splits spec into its drive and the rest; only drive C exists.
+NameStatus splitDrive(std::string_view spec, std::string_view& rest) {
+  rest = spec;
+  if (spec.size() >= 2 && spec[1] == ':') {
+    const auto letter = static_cast<unsigned char>(spec[0]);
+    if (letter != 'C' && letter != 'c') return NameStatus::DeviceUnavailable;
+    rest = spec.substr(2);
+  }
+  return NameStatus::Ok;
+}
+
+void addHostComponents(std::string_view hostDirectory, std::vector<NameComponent>& components) {
+  std::size_t i = 0;
+  while (i < hostDirectory.size()) {
+    const std::size_t end = std::min(hostDirectory.find('/', i), hostDirectory.size());
+    if (end > i) {
+      NameComponent component;
+      component.host = std::string(hostDirectory.substr(i, end - i));
+      component.spelled = hostToProgramKeeping(component.host);
+      component.shaped = component.spelled;
+      component.dos = component.spelled;
+      component.fromHost = true;
+      components.push_back(std::move(component));
+    }
+    i = end + 1;
+  }
+}
+
+}  // namespace
+
+NameStatus normalizeName(std::string_view spec, NormalizedName& out) {
+  std::string_view rest;
+  if (splitDrive(spec, rest) != NameStatus::Ok) return NameStatus::DeviceUnavailable;
+  if (!isRelative(rest)) return normalizeName(spec, std::nullopt, out);
+  return normalizeName(spec, currentDirectory(), out);
+}
+
+NameStatus normalizeName(std::string_view spec, const std::optional<std::string>& hostDirectory,
+                         NormalizedName& out) {
+  out = NormalizedName{};
+  std::string_view rest;
+  if (splitDrive(spec, rest) != NameStatus::Ok) return NameStatus::DeviceUnavailable;
+  if (isRelative(rest)) {
+    if (!hostDirectory) return NameStatus::DeviceUnavailable;
+    addHostComponents(*hostDirectory, out.components);
+  }
+
+  // Walks the rest character by character, so that the second byte of a
+  // double-byte character is never taken for a separator.
+  bool lastIsEmpty = true;
+  std::size_t start = 0;
+  std::string shaped;
+  for (std::size_t i = 0;;) {
+    const bool atEnd = i >= rest.size();
+    if (!atEnd && !isSeparator(static_cast<unsigned char>(rest[i]))) {
+      i += characterLength(rest, i);
+      continue;
+    }
+    const std::string_view spelled = rest.substr(start, i - start);
+    lastIsEmpty = true;
+    if (!spelled.empty()) {
+      ComponentKind kind;
+      const NameStatus status = shapeComponent(spelled, shaped, kind, out.hasWildcards);
+      if (status != NameStatus::Ok) return status;
+      if (kind == ComponentKind::DotDot) {
+        if (out.components.empty()) return NameStatus::BadFileName;
+        out.components.pop_back();
+      } else if (kind == ComponentKind::Name) {
+        NameComponent component;
+        component.dos = foldLetters(shaped);
+        component.shaped = shaped;
+        component.spelled = std::string(spelled);
+        out.components.push_back(std::move(component));
+        lastIsEmpty = false;
+      }
+    }
+    if (atEnd) break;
+    ++i;
+    start = i;
+  }
+  out.lastIsEmpty = lastIsEmpty || out.components.empty();
+
+  // The full form. The host's own directory counts as one byte "\" against
+  // the limit, however deep it is.
+  out.text = "C:";
+  std::size_t counted = out.text.size();
+  bool hostCounted = false;
+  for (const auto& component : out.components) {
+    out.text.push_back('\\');
+    out.text.append(component.dos);
+    if (!component.fromHost) {
+      counted += 1 + component.dos.size();
+    } else if (!hostCounted) {
+      counted += 1;
+      hostCounted = true;
+    }
+  }
+  if (out.lastIsEmpty) {
+    out.text.push_back('\\');
+    counted += 1;
+  }
+  if (counted > kMaxFullNameLength) return NameStatus::BadFileName;
+  return NameStatus::Ok;
+}
+
+std::optional<std::string> dosFormOf(std::string_view hostName) {
+  if (hostName.empty()) return std::nullopt;
+  const auto converted = hostToProgram(hostName);
+  if (!converted) return std::nullopt;
+  const std::string& name = *converted;
+  if (name.front() == '.') return std::nullopt;
+  for (std::size_t i = 0; i < name.size();) {
+    const std::size_t n = characterLength(name, i);
+    // A separator inside cannot be named; a wildcard would make a pattern of
+    // the name, so neither has a DOS form.
+    if (n == 1 && (name[i] == '\\' || name[i] == '/' || name[i] == '*' || name[i] == '?')) {
+      return std::nullopt;
+    }
+    i += n;
+  }
+  std::string shaped;
+  ComponentKind kind;
+  bool wildcards = false;
+  if (shapeComponent(name, shaped, kind, wildcards) != NameStatus::Ok) return std::nullopt;
+  return foldLetters(shaped);
+}
+
+namespace {
+
+// One part (name or extension) against its pattern part: "*" takes the rest,
+// "?" one character or, at the end of the part, none.
+bool matchesPart(std::string_view part, std::string_view pattern) {
+  std::size_t j = 0;
+  for (std::size_t i = 0; i < pattern.size();) {
+    const std::size_t n = characterLength(pattern, i);
+    const std::string_view wanted = pattern.substr(i, n);
+    i += n;
+    if (wanted == "*") return true;
+    if (wanted == "?") {
+      if (j < part.size()) j += characterLength(part, j);
+      continue;
+    }
+    if (j >= part.size()) return false;
+    const std::size_t m = characterLength(part, j);
+    if (part.substr(j, m) != wanted) return false;
+    j += m;
+  }
+  return j == part.size();
+}
+
+void splitExtension(std::string_view name, std::string_view& base, std::string_view& extension) {
+  const std::size_t dot = name.find('.');
+  base = name.substr(0, dot);
+  extension = dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
+}
+
+}  // namespace
+
+bool matchesDosPattern(std::string_view dosName, std::string_view pattern) {
+  std::string_view name, extension, patternName, patternExtension;
+  splitExtension(dosName, name, extension);
+  splitExtension(pattern, patternName, patternExtension);
+  return matchesPart(name, patternName) && matchesPart(extension, patternExtension);
+}
 
 }  // namespace tormex::platform

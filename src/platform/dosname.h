@@ -36,7 +36,14 @@ struct NormalizedName {
 // when put in front, counts as the single byte "\".
 inline constexpr std::size_t kMaxFullNameLength = 129;
 
+// Brings a specification (CP932) to its full form. A relative name gets the
+// host's working directory in front.
 NameStatus normalizeName(std::string_view spec, NormalizedName& out);
+
+// The same with the host's working directory given (a host path, UTF-8), or
+// nothing when the host cannot report it.
+NameStatus normalizeName(std::string_view spec, const std::optional<std::string>& hostDirectory,
+                         NormalizedName& out);
 
 // The DOS form of a host directory entry's name (UTF-8), or nothing when the
 // name rules refuse it (dot-files among them) or it has no CP932 form.

@@ -14,14 +14,14 @@ namespace tormex::platform {
 
 enum class HostStatus {
   Ok,
-  NotFound,         // the file does not exist (or its name is ambiguous)
-  PathNotFound,     // a directory of the name does not exist
-  AccessDenied,     // refused: read-only, a directory or device, ambiguous output name
-  SharingConflict,  // refused because of a lock
-  NoHandles,        // no file handle or directory entry left
-  NoSpace,          // the disk is full (or the file size limit reached)
-  DeviceError,      // any other error of the host
-  DeviceUnavailable // the working directory cannot be read
+  NotFound,          // the file does not exist (or its name is ambiguous)
+  PathNotFound,      // a directory of the name does not exist
+  AccessDenied,      // refused: read-only, a directory or device, ambiguous output name
+  SharingConflict,   // refused because of a lock
+  NoHandles,         // no file handle or directory entry left
+  NoSpace,           // the disk is full (or the file size limit reached)
+  DeviceError,       // any other error of the host
+  DeviceUnavailable  // the working directory cannot be read
 };
 
 struct FileIdentity {
@@ -32,9 +32,9 @@ struct FileIdentity {
 
 // What a normalised name stands for on the host.
 struct ResolvedFile {
-  std::string hostPath;  // the host path to open, or to create
-  bool exists = false;   // an entry matched the last component
-  bool regular = false;  // that entry is a regular file (links followed)
+  std::string hostPath;    // the host path to open, or to create
+  bool exists = false;     // an entry matched the last component
+  bool regular = false;    // that entry is a regular file (links followed)
   bool ambiguous = false;  // two or more entries share the DOS form
   FileIdentity identity;   // of the existing file
 };
@@ -54,6 +54,8 @@ HostStatus readBlock(int fd, char* buffer, std::size_t size, std::size_t& got);
 // Writes as much as the host takes; written tells how much.
 HostStatus writeBlock(int fd, const char* data, std::size_t size, std::size_t& written);
 HostStatus closeFile(int fd);
+// The identity of an open file, such as one just created.
+HostStatus fileIdentity(int fd, FileIdentity& out);
 
 // The DOS form of the first regular file, in byte order of host names, that
 // the name matches (with "*.*" when the last component is empty), or empty.

@@ -1,26 +1,522 @@
 #include "textio/channels.h"
 
+#include <array>
+#include <cstring>
+#include <string>
+
+#include "platform/hostfs.h"
 #include "textio/console.h"
+#include "textio/filespec.h"
 
 namespace tormex {
 
-void openChannel(std::string_view, int, ChannelMode, CallSite site) { raiseFailure(FailureCode::DeviceIoError, site); }
-void closeChannels(std::initializer_list<int>, CallSite) {}
-Integer atEndOfFile(int, CallSite) { return -1; }
-Text readLine(int, CallSite site) { raiseFailure(FailureCode::InputPastEndOfFile, site); }
-void readField(int, Integer&, CallSite site) { raiseFailure(FailureCode::InputPastEndOfFile, site); }
-void readField(int, Single&, CallSite site) { raiseFailure(FailureCode::InputPastEndOfFile, site); }
-void readField(int, Text&, CallSite site) { raiseFailure(FailureCode::InputPastEndOfFile, site); }
+namespace {
+
+using platform::HostStatus;
+
+constexpr char kCr = '\r';
+constexpr char kLf = '\n';
+constexpr char kEndMark = 0x1A;  // Ctrl-Z: the data of an input file ends here
+
+// One channel. An input channel holds the block it is reading; an output
+// channel the bytes not yet in the file.
+struct Channel {
+  bool open = false;
+  ChannelMode mode = ChannelMode::Input;
+  int fd = -1;
+  // Which host file it is, to refuse a second open in a conflicting mode.
+  platform::FileIdentity identity;
+  bool identityKnown = false;
+  std::string hostPath;
+  // Input: set at opening, cleared for good at the end of the data.
+  bool dataRemains = false;
+  // Input: the block in the buffer held a Ctrl-Z; no further block is read.
+  bool endMarkRead = false;
+  // Output: the file is cut to length 0 before the first buffer write.
+  bool replacePending = false;
+  std::size_t count = 0;     // valid bytes in the buffer
+  std::size_t position = 0;  // input: next byte to deliver
+  char buffer[kChannelBufferSize];
+};
+
+// The channel table: channels 1 to 255 (entry 0 unused). The one piece of
+// state this module owns.
+std::array<Channel, kMaxChannel + 1> table;
+
+bool inRange(int channel) { return channel >= 1 && channel <= kMaxChannel; }
+
+FailureCode openFailure(HostStatus status) {
+  switch (status) {
+    case HostStatus::NotFound: return FailureCode::FileNotFound;
+    case HostStatus::PathNotFound: return FailureCode::PathNotFound;
+    case HostStatus::AccessDenied: return FailureCode::PathFileAccessError;
+    case HostStatus::SharingConflict: return FailureCode::PermissionDenied;
+    case HostStatus::NoHandles:
+    case HostStatus::NoSpace: return FailureCode::TooManyFiles;
+    case HostStatus::DeviceUnavailable: return FailureCode::DeviceUnavailable;
+    default: return FailureCode::DeviceIoError;
+  }
+}
+
+FailureCode writeFailure(HostStatus status) {
+  switch (status) {
+    case HostStatus::Ok:  // a write the disk took only in part
+    case HostStatus::NoSpace: return FailureCode::DiskFull;
+    case HostStatus::AccessDenied: return FailureCode::PathFileAccessError;
+    case HostStatus::SharingConflict: return FailureCode::PermissionDenied;
+    default: return FailureCode::DeviceIoError;
+  }
+}
+
+// Closes the handle and frees the channel number, whatever the host says.
+void release(Channel& ch) {
+  if (ch.fd >= 0) platform::closeFile(ch.fd);
+  ch.open = false;
+  ch.fd = -1;
+  ch.count = 0;
+  ch.position = 0;
+  ch.hostPath.clear();
+}
+
+// Writes the buffer of an output channel to its file, cutting the file to
+// length 0 first when this is the channel's first buffer write. Returns
+// false, with the code, when the host refuses or takes the bytes only in part.
+bool writeOut(Channel& ch, FailureCode& code) {
+  if (ch.replacePending) {
+    const HostStatus cut = platform::cutToEmpty(ch.fd);
+    if (cut != HostStatus::Ok) {
+      code = writeFailure(cut);
+      return false;
+    }
+    ch.replacePending = false;
+  }
+  if (ch.count == 0) return true;
+  std::size_t written = 0;
+  const HostStatus status = platform::writeBlock(ch.fd, ch.buffer, ch.count, written);
+  if (status == HostStatus::Ok && written == ch.count) {
+    ch.count = 0;
+    return true;
+  }
+  code = writeFailure(status);
+  return false;
+}
+
+// A failed buffer write closes the channel before the failure is raised, so
+// the end sequence does not write the same bytes again.
+void flush(Channel& ch, CallSite site) {
+  FailureCode code{};
+  if (!writeOut(ch, code)) {
+    release(ch);
+    raiseFailure(code, site);
+  }
+}
+
+void closeOne(Channel& ch, CallSite site) {
+  if (ch.mode == ChannelMode::Output) {
+    flush(ch, site);
+    const HostStatus status = platform::closeFile(ch.fd);
+    ch.fd = -1;
+    release(ch);
+    if (status != HostStatus::Ok) raiseFailure(writeFailure(status), site);
+  } else {
+    release(ch);
+  }
+}
+
+Channel& openChannelOf(int channel, CallSite site) {
+  if (!inRange(channel) || !table[static_cast<std::size_t>(channel)].open) {
+    raiseFailure(FailureCode::BadFileNameOrNumber, site);
+  }
+  return table[static_cast<std::size_t>(channel)];
+}
+
+Channel& inputChannel(int channel, CallSite site) {
+  Channel& ch = openChannelOf(channel, site);
+  if (ch.mode != ChannelMode::Input) raiseFailure(FailureCode::InputPastEndOfFile, site);
+  return ch;
+}
+
+Channel& outputChannel(int channel, CallSite site) {
+  Channel& ch = openChannelOf(channel, site);
+  if (ch.mode != ChannelMode::Output) raiseFailure(FailureCode::BadFileMode, site);
+  return ch;
+}
+
+// ---- Input ----------------------------------------------------------------
+
+// Makes at least one byte of the data available in the buffer; false at the
+// end of the data (physical end or Ctrl-Z).
+bool refill(Channel& ch, CallSite site) {
+  if (!ch.dataRemains) return false;
+  if (!ch.endMarkRead) {
+    std::size_t got = 0;
+    const HostStatus status = platform::readBlock(ch.fd, ch.buffer, kChannelBufferSize, got);
+    if (status != HostStatus::Ok) raiseFailure(FailureCode::DeviceIoError, site);
+    if (const void* mark = std::memchr(ch.buffer, kEndMark, got)) {
+      got = static_cast<std::size_t>(static_cast<const char*>(mark) - ch.buffer);
+      ch.endMarkRead = true;
+    }
+    ch.count = got;
+    ch.position = 0;
+    if (got > 0) return true;
+  }
+  ch.dataRemains = false;
+  ch.count = 0;
+  ch.position = 0;
+  return false;
+}
+
+inline bool available(Channel& ch, CallSite site) {
+  return ch.position < ch.count || refill(ch, site);
+}
+
+// The next byte that is not NUL, left in place; -1 at the end of the data.
+int peekSkippingNul(Channel& ch, CallSite site) {
+  while (available(ch, site)) {
+    const char c = ch.buffer[ch.position];
+    if (c != '\0') return static_cast<unsigned char>(c);
+    ++ch.position;
+  }
+  return -1;
+}
+
+void skipSpaces(Channel& ch, CallSite site) {
+  while (peekSkippingNul(ch, site) == ' ') ++ch.position;
+}
+
+// After a CR that ends a line or a field: a LF right after it belongs to it.
+void consumeLf(Channel& ch, CallSite site) {
+  if (peekSkippingNul(ch, site) == kLf) ++ch.position;
+}
+
+// After a field that ended at a space or at its closing quote: the spaces,
+// then one comma or one CR (with its LF); anything else stays.
+void consumeTerminator(Channel& ch, CallSite site) {
+  skipSpaces(ch, site);
+  const int c = peekSkippingNul(ch, site);
+  if (c == ',') {
+    ++ch.position;
+  } else if (c == kCr) {
+    ++ch.position;
+    consumeLf(ch, site);
+  }
+}
+
+// Appends bytes without their NULs.
+void appendWithoutNul(Text& text, const char* bytes, std::size_t n) {
+  const char* nul = static_cast<const char*>(std::memchr(bytes, '\0', n));
+  if (nul == nullptr) {
+    text.append(bytes, n);
+    return;
+  }
+  const char* end = bytes + n;
+  while (nul != nullptr) {
+    text.append(bytes, static_cast<std::size_t>(nul - bytes));
+    bytes = nul + 1;
+    nul = static_cast<const char*>(std::memchr(bytes, '\0', static_cast<std::size_t>(end - bytes)));
+  }
+  text.append(bytes, static_cast<std::size_t>(end - bytes));
+}
+
+void readLineFrom(Channel& ch, Text& line, CallSite site) {
+  if (!available(ch, site)) raiseFailure(FailureCode::InputPastEndOfFile, site);
+  line.clear();
+  while (available(ch, site)) {
+    const char* start = ch.buffer + ch.position;
+    const std::size_t rest = ch.count - ch.position;
+    const char* cr = static_cast<const char*>(std::memchr(start, kCr, rest));
+    const std::size_t n = cr != nullptr ? static_cast<std::size_t>(cr - start) : rest;
+    appendWithoutNul(line, start, n);
+    requireTextLength(line.size(), site);
+    ch.position += n;
+    if (cr == nullptr) continue;
+    ++ch.position;
+    // A CR right after a LF of the line is text: LF CR does not end a line.
+    if (!line.empty() && line.back() == kLf) {
+      line += kCr;
+      requireTextLength(line.size(), site);
+      continue;
+    }
+    consumeLf(ch, site);
+    return;
+  }
+}
+
+// The text of a numeric field, at most its first 255 bytes; the rest of the
+// field is consumed and ignored.
+struct NumericFieldText {
+  static constexpr std::size_t kLimit = 255;
+  char bytes[kLimit];
+  std::size_t length = 0;
+  std::string_view view() const { return {bytes, length}; }
+};
+
+void readNumericFieldText(Channel& ch, NumericFieldText& field, CallSite site) {
+  skipSpaces(ch, site);
+  if (peekSkippingNul(ch, site) < 0) raiseFailure(FailureCode::InputPastEndOfFile, site);
+  bool afterLf = false;
+  while (available(ch, site)) {
+    const char c = ch.buffer[ch.position++];
+    switch (c) {
+      case ' ':
+        consumeTerminator(ch, site);
+        return;
+      case ',':
+        return;
+      case kCr:
+        // A CR right after a LF of the field is dropped.
+        if (afterLf) {
+          afterLf = false;
+          continue;
+        }
+        consumeLf(ch, site);
+        return;
+      case '\0':
+        continue;
+      default:
+        afterLf = c == kLf;
+        if (field.length < NumericFieldText::kLimit) field.bytes[field.length++] = c;
+    }
+  }
+}
+
+Double readNumericField(int channel, CallSite site) {
+  Channel& ch = inputChannel(channel, site);
+  NumericFieldText field;
+  readNumericFieldText(ch, field, site);
+  return fieldTextToNumber(field.view(), site);
+}
+
+// Trailing spaces and full-width spaces go; the walk keeps double-byte
+// characters whole, so a second byte 0x40 is never taken for a blank.
+void trimFieldEnd(Text& text) {
+  std::size_t keep = 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (isLeadByte(c) && i + 1 < text.size()) {
+      const bool fullWidthSpace = c == 0x81 && static_cast<unsigned char>(text[i + 1]) == 0x40;
+      i += 2;
+      if (!fullWidthSpace) keep = i;
+    } else {
+      ++i;
+      if (c != ' ') keep = i;
+    }
+  }
+  text.resize(keep);
+}
+
+void readQuotedText(Channel& ch, Text& value, CallSite site) {
+  ++ch.position;  // the opening quote
+  while (available(ch, site)) {
+    const char* start = ch.buffer + ch.position;
+    const std::size_t rest = ch.count - ch.position;
+    const char* quote = static_cast<const char*>(std::memchr(start, '"', rest));
+    const std::size_t n = quote != nullptr ? static_cast<std::size_t>(quote - start) : rest;
+    appendWithoutNul(value, start, n);
+    requireTextLength(value.size(), site);
+    ch.position += n;
+    if (quote != nullptr) {
+      ++ch.position;
+      consumeTerminator(ch, site);
+      return;
+    }
+  }
+}
+
+void readUnquotedText(Channel& ch, Text& value, CallSite site) {
+  bool afterLf = false;
+  while (available(ch, site)) {
+    const char c = ch.buffer[ch.position++];
+    if (c == ',') break;
+    if (c == kCr) {
+      // A CR right after a LF is dropped with it; any other CR ends the field.
+      if (afterLf) {
+        afterLf = false;
+        continue;
+      }
+      consumeLf(ch, site);
+      break;
+    }
+    if (c == '\0') continue;
+    if (c == kLf) {
+      afterLf = true;
+      continue;
+    }
+    afterLf = false;
+    value += c;
+    requireTextLength(value.size(), site);
+  }
+  // Leading spaces, TABs (and LFs, already dropped) go.
+  const std::size_t first = value.find_first_not_of(" \t");
+  value.erase(0, first == Text::npos ? value.size() : first);
+  trimFieldEnd(value);
+}
+
+// ---- Output ---------------------------------------------------------------
+
+// Appends bytes to the buffer, writing each full buffer to the file.
+inline void appendOutput(Channel& ch, const char* bytes, std::size_t n, CallSite site) {
+  std::size_t room = kChannelBufferSize - ch.count;
+  if (n < room) {
+    std::memcpy(ch.buffer + ch.count, bytes, n);
+    ch.count += n;
+    return;
+  }
+  while (n >= room) {
+    std::memcpy(ch.buffer + ch.count, bytes, room);
+    ch.count = kChannelBufferSize;
+    bytes += room;
+    n -= room;
+    flush(ch, site);
+    room = kChannelBufferSize;
+  }
+  std::memcpy(ch.buffer, bytes, n);
+  ch.count = n;
+}
+
+}  // namespace
+
+void openChannel(std::string_view name, int channel, ChannelMode mode, CallSite site) {
+  if (!inRange(channel) || name.empty()) raiseFailure(FailureCode::BadFileNameOrNumber, site);
+  const platform::NormalizedName normalized = normalizeFileName(name, site);
+  // A name with wildcards stands for no single file.
+  if (normalized.hasWildcards) raiseFailure(FailureCode::BadFileName, site);
+  Channel& ch = table[static_cast<std::size_t>(channel)];
+  if (ch.open) raiseFailure(FailureCode::FileAlreadyOpen, site);
+
+  platform::ResolvedFile file;
+  const HostStatus resolved = platform::resolveFile(normalized, file);
+  if (resolved != HostStatus::Ok) raiseFailure(openFailure(resolved), site);
+
+  // The same host file may be open on several channels only for input.
+  if (file.exists && !file.ambiguous) {
+    for (const Channel& other : table) {
+      if (!other.open) continue;
+      if (mode == ChannelMode::Input && other.mode == ChannelMode::Input) continue;
+      const bool same = other.identityKnown ? other.identity == file.identity
+                                            : other.hostPath == file.hostPath;
+      if (same) raiseFailure(FailureCode::FileAlreadyOpen, site);
+    }
+  }
+
+  if (file.ambiguous) {
+    raiseFailure(mode == ChannelMode::Input ? FailureCode::FileNotFound
+                                            : FailureCode::PathFileAccessError,
+                 site);
+  }
+  if (file.exists && !file.regular) raiseFailure(FailureCode::PathFileAccessError, site);
+  if (mode == ChannelMode::Input && !file.exists) raiseFailure(FailureCode::FileNotFound, site);
+
+  int fd = -1;
+  const HostStatus opened = mode == ChannelMode::Input ? platform::openForInput(file, fd)
+                                                       : platform::openForOutput(file, fd);
+  if (opened != HostStatus::Ok) raiseFailure(openFailure(opened), site);
+
+  ch.open = true;
+  ch.mode = mode;
+  ch.fd = fd;
+  ch.hostPath = file.hostPath;
+  ch.identity = file.identity;
+  ch.identityKnown = file.exists;
+  if (!file.exists) {
+    // A file just created: look it up again for its identity.
+    platform::ResolvedFile created;
+    if (platform::resolveFile(normalized, created) == HostStatus::Ok && created.exists &&
+        !created.ambiguous) {
+      ch.identity = created.identity;
+      ch.identityKnown = true;
+      ch.hostPath = created.hostPath;
+    }
+  }
+  ch.count = 0;
+  ch.position = 0;
+  ch.dataRemains = mode == ChannelMode::Input;
+  ch.endMarkRead = false;
+  ch.replacePending = mode == ChannelMode::Output;
+}
+
+void closeChannels(std::initializer_list<int> list, CallSite site) {
+  if (list.size() == 0) {
+    for (int n = 1; n <= kMaxChannel; ++n) {
+      Channel& ch = table[static_cast<std::size_t>(n)];
+      if (ch.open) closeOne(ch, site);
+    }
+    return;
+  }
+  for (const int n : list) {
+    if (inRange(n) && table[static_cast<std::size_t>(n)].open) {
+      closeOne(table[static_cast<std::size_t>(n)], site);
+    }
+  }
+}
+
+Integer atEndOfFile(int channel, CallSite site) {
+  Channel& ch = openChannelOf(channel, site);
+  if (ch.mode != ChannelMode::Input) raiseFailure(FailureCode::BadFileMode, site);
+  return available(ch, site) ? 0 : -1;
+}
+
+Text readLine(int channel, CallSite site) {
+  Text line;
+  readLineFrom(inputChannel(channel, site), line, site);
+  return line;
+}
+
+void readLine(int channel, Text& line, CallSite site) {
+  readLineFrom(inputChannel(channel, site), line, site);
+}
+
+void readField(int channel, Integer& value, CallSite site) {
+  value = roundToInteger(readNumericField(channel, site), site);
+}
+
+void readField(int channel, Single& value, CallSite site) {
+  value = roundToSingle(readNumericField(channel, site), site);
+}
+
+void readField(int channel, Text& value, CallSite site) {
+  Channel& ch = inputChannel(channel, site);
+  skipSpaces(ch, site);
+  const int first = peekSkippingNul(ch, site);
+  if (first < 0) raiseFailure(FailureCode::InputPastEndOfFile, site);
+  value.clear();
+  if (first == '"') {
+    readQuotedText(ch, value, site);
+  } else {
+    readUnquotedText(ch, value, site);
+  }
+}
+
 void writeText(Destination to, std::string_view text, bool lineEnd, CallSite site) {
-  if (!to.isConsole()) raiseFailure(FailureCode::BadFileNameOrNumber, site);
-  if (consoleColumn() > 80) consoleLineEnd();
-  consoleWrite(text);
-  if (lineEnd) consoleLineEnd();
+  if (to.isConsole()) {
+    if (consoleColumn() > 80) consoleLineEnd();
+    consoleWrite(text);
+    if (lineEnd) consoleLineEnd();
+    return;
+  }
+  Channel& ch = outputChannel(to.channel, site);
+  appendOutput(ch, text.data(), text.size(), site);
+  if (lineEnd) appendOutput(ch, "\r\n", 2, site);
 }
+
 void writeBytes(Destination to, std::string_view bytes, CallSite site) {
-  if (!to.isConsole()) raiseFailure(FailureCode::BadFileNameOrNumber, site);
-  consoleWrite(bytes);
+  if (to.isConsole()) {
+    consoleWrite(bytes);
+    return;
+  }
+  appendOutput(outputChannel(to.channel, site), bytes.data(), bytes.size(), site);
 }
-void closeAllChannelsQuietly() {}
+
+void closeAllChannelsQuietly() {
+  for (Channel& ch : table) {
+    if (!ch.open) continue;
+    if (ch.mode == ChannelMode::Output) {
+      FailureCode ignored{};
+      writeOut(ch, ignored);
+    }
+    release(ch);
+  }
+}
 
 }  // namespace tormex

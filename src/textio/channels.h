@@ -37,6 +37,8 @@ void closeChannels(std::initializer_list<int> channels = {},
 Integer atEndOfFile(int channel, CallSite site = CallSite::current());
 
 Text readLine(int channel, CallSite site = CallSite::current());
+// The same into a text that keeps its storage from line to line.
+void readLine(int channel, Text& line, CallSite site = CallSite::current());
 
 // One field: a number field into an Integer or a Single, or a text field.
 void readField(int channel, Integer& value, CallSite site = CallSite::current());

@@ -1,9 +1,29 @@
 #include "textio/filespec.h"
 
+#include "platform/hostfs.h"
+
 namespace tormex {
 
-Text normalizeFileSpec(std::string_view, CallSite site) { raiseFailure(FailureCode::BadFileName, site); }
-platform::NormalizedName normalizeFileName(std::string_view, CallSite site) { raiseFailure(FailureCode::BadFileName, site); }
-Text findFirstFile(std::string_view, CallSite) { return {}; }
+platform::NormalizedName normalizeFileName(std::string_view spec, CallSite site) {
+  platform::NormalizedName name;
+  switch (platform::normalizeName(spec, name)) {
+    case platform::NameStatus::Ok:
+      break;
+    case platform::NameStatus::BadFileName:
+      raiseFailure(FailureCode::BadFileName, site);
+    case platform::NameStatus::DeviceUnavailable:
+      raiseFailure(FailureCode::DeviceUnavailable, site);
+  }
+  return name;
+}
+
+Text normalizeFileSpec(std::string_view spec, CallSite site) {
+  return normalizeFileName(spec, site).text;
+}
+
+Text findFirstFile(std::string_view spec, CallSite site) {
+  // Nothing found, for whatever reason the host gives, is the empty text.
+  return platform::findFirstMatch(normalizeFileName(spec, site));
+}
 
 }  // namespace tormex

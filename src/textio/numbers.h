@@ -21,9 +21,23 @@ using Double = double;
 using Extended = long double;
 
 // The text-to-number rule on at most the first 128 bytes after the blanks.
+// Blanks (space, TAB, LF, CR) count nowhere in a decimal number; full-width
+// digits, letters, space, point, comma and the marks + - ! # % & @ count as
+// their single-byte forms; the scan ends at the first comma. Decimal numbers
+// with an E or D exponent, and the forms &H, &O, & (octal), &J (a JIS code)
+// and &K (row and cell); &H and &O keep the low 32 bits of longer numbers.
+// The first 19 significant digits are used exactly; the value is scaled with
+// a 64-bit significand and then rounded once to a Double. A type suffix
+// (! # % & @) after the number is checked ("@": no exponent and no nonzero
+// digit after the fourth decimal); everything after it is ignored; no digits
+// give 0, and an exponent letter only counts after a digit.
+// Fails with "Overflow" when the magnitude reaches the largest Double, with
+// "Syntax error" for malformed &J and &K digits (fewer than four, or a byte,
+// row or cell out of range) and with "Type mismatch" for an unmet suffix.
 Double textToNumber(std::string_view text, CallSite site = CallSite::current());
 
-// The same rule on a numeric field's text (at most its first 255 bytes).
+// The same rule on a numeric field's text (at most its first 255 bytes,
+// leading blanks included).
 Double fieldTextToNumber(std::string_view text, CallSite site = CallSite::current());
 
 // " 7", " 0", "-32768".
@@ -34,5 +48,14 @@ Text integerToText(Integer n);
 // through here; products such as a field number times the field width are
 // formed as Extended first, so that they are rounded once.
 Integer roundToInteger(Extended x, CallSite site = CallSite::current());
+
+// round(a x b + c), the product and the sum formed as Extended (exact for an
+// Integer times a Single plus an Integer) and rounded once: the field
+// positions round(k x w), round((k - 1) x w + 1), round(len - (k - 1) x w).
+Integer roundProduct(Extended a, Extended b, Extended c = 0, CallSite site = CallSite::current());
+
+// The nearest Single, ties to even; "Overflow" when the value is beyond the
+// Single range (it would round to infinity) or not a number.
+Single roundToSingle(Double x, CallSite site = CallSite::current());
 
 }  // namespace tormex

@@ -2,7 +2,7 @@
 // the built program: every console byte and the exit status.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <algorithm>
 
 #include "support/testsupport.h"
 
@@ -18,13 +18,16 @@ const std::string kIsNotFound = "\x82\xaa\x8c\xa9\x82\xc2\x82\xa9\x82\xe7\x82\xc
 // A complete settings file whose data file is named by dataFile.
 std::string settingsNaming(const std::string& dataFile, const std::string& templateFile = "MODEL") {
   return "data\r\n" + dataFile + "\r\nbase\r\nOUT\r\ntemplate\r\n" + templateFile +
-         "\r\nwidth\r\n8\r\nfields\r\n1,2\r\ndefaults\r\nA,B\r\n";
+         "\r\nwidth\r\n8\r\nfields\r\n1,2\r\nA,B\r\n";
 }
 
 // The report's address depends on source lines: compare it masked.
-std::string maskAddress(const std::string& text) {
-  return std::regex_replace(text, std::regex("at address [0-9A-F]{4}:[0-9A-F]{4}"),
-                            "at address ????:????");
+std::string maskAddress(std::string text) {
+  const std::string marker = "at address ";
+  for (auto at = text.find(marker); at != std::string::npos; at = text.find(marker, at + 1)) {
+    if (at + marker.size() + 9 <= text.size()) text.replace(at + marker.size(), 9, "????:????");
+  }
+  return text;
 }
 
 RunResult runIn(const TempDir& dir, std::vector<std::string> extraEnv,
@@ -83,8 +86,8 @@ TEST(Locator, FirstVelkaDirectoryThatHoldsTheFileWins) {
   EXPECT_EQ(result.output, "FROMB.TXT" + kIsNotFound + "\r\n");
   EXPECT_EQ(result.exitStatus, 1);
   // Absolute DOS forms work too.
-  const std::string absolute = "C:" + std::regex_replace((dir.path() / "C").string(),
-                                                         std::regex("/"), "\\");
+  std::string absolute = "C:" + (dir.path() / "C").string();
+  std::replace(absolute.begin(), absolute.end(), '/', '\\');
   const auto second = runIn(dir, {"VELKA=" + absolute});
   EXPECT_EQ(second.output, "FROMC.TXT" + kIsNotFound + "\r\n");
 }

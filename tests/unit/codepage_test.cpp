@@ -1,0 +1,54 @@
+#include "platform/codepage.h"
+
+#include <gtest/gtest.h>
+
+namespace tormex::platform {
+namespace {
+
+struct Conversion {
+  const char* utf8;
+  const char* cp932;
+};
+
+// Both ways: every row converts exactly.
+const Conversion kBothWays[] = {
+    {"data.txt", "data.txt"},
+    {"\\~", "\\~"},                                            // the CP932 table keeps them
+    {"\xe5\xa3\xb2\xe4\xb8\x8a.txt", "\x94\x84\x8f\xe3.txt"},  // 売上.txt
+    {"\xef\xbd\xb1", "\xb1"},                                  // ｱ half-width katakana
+    {"\xe2\x91\xa0", "\x87\x40"},                              // ① NEC row 13
+    {"\xe3\x82\xbd\xe8\xa1\xa8", "\x83\x5c\x95\x5c"},          // ソ表, second bytes 0x5C
+    {"", ""},
+};
+
+TEST(Codepage, ConvertsBothWays) {
+  for (const auto& c : kBothWays) {
+    EXPECT_EQ(hostToProgram(c.utf8), std::optional<std::string>(c.cp932)) << c.utf8;
+    EXPECT_EQ(hostToProgramKeeping(c.utf8), c.cp932) << c.utf8;
+    EXPECT_EQ(programToHost(c.cp932), c.utf8) << c.utf8;
+  }
+}
+
+TEST(Codepage, HostTextWithoutCp932Form) {
+  const char* cases[] = {
+      "caf\xc3\xa9",       // é has no CP932 form
+      "\xe5\xa3\xb2\xff",  // not UTF-8 at all
+      "abc\xe5\xa3",       // cut inside a character
+  };
+  for (const char* text : cases) {
+    EXPECT_EQ(hostToProgram(text), std::nullopt) << text;
+    EXPECT_EQ(hostToProgramKeeping(text), text) << text;
+  }
+}
+
+TEST(Codepage, ProgramBytesThatDoNotConvertPassUnchanged) {
+  const Conversion cases[] = {
+      {"A\x82", "A\x82"},                            // lone lead byte at the end
+      {"\x82 B", "\x82 B"},                          // lead byte before a space
+      {"\x82\x20\xe5\xa3\xb2", "\x82\x20\x94\x84"},  // then 売 still converts
+  };
+  for (const auto& c : cases) EXPECT_EQ(programToHost(c.cp932), c.utf8) << c.cp932;
+}
+
+}  // namespace
+}  // namespace tormex::platform

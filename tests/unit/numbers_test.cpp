@@ -1,0 +1,384 @@
+#include "textio/numbers.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <random>
+#include <string>
+
+namespace tormex {
+namespace {
+
+// The failure code that a call raises, or 0 when it returns.
+template <typename F>
+int failureOf(F&& call) {
+  try {
+    call();
+  } catch (const Failure& failure) {
+    return static_cast<int>(failure.code);
+  }
+  return 0;
+}
+
+// The nearest Double to a decimal text by way of a correctly rounded long
+// double: the value that the rule asks for when the text has at most 19
+// significant digits.
+Double viaExtended(const char* text) { return static_cast<Double>(std::strtold(text, nullptr)); }
+
+struct ValueCase {
+  std::string text;
+  Double expected;
+};
+
+TEST(TextToNumber, ReadsDecimalNumbers) {
+  const ValueCase cases[] = {
+      {" 2.0", 2},
+      {"-1.5E2xyz", -150},
+      {"- 1 . 5 d 2", -150},
+      {"1,5", 1},
+      {"", 0},
+      {"abc", 0},
+      {"   ", 0},
+      {" 1 2.5", 12.5},
+      {"\t1\n2\r3", 123},
+      {"+ 5", 5},
+      {".5", 0.5},
+      {"5.", 5},
+      {".", 0},
+      {"-", 0},
+      {"--5", 0},
+      {"+-5", 0},
+      {"1.2.3", 1.2},
+      {"12-3", 12},
+      {"1E2E3", 100},
+      {"1E5.5", 100000},
+      {"007", 7},
+      {"-0", 0},
+      // Exponents: E or D, either case, an optional sign; no digits is 0.
+      {"1E3", 1000},
+      {"1e3", 1000},
+      {"1D3", 1000},
+      {"1d-3", 0.001},
+      {"1E+03", 1000},
+      {"1E 3", 1000},
+      {"1 E - 3", 0.001},
+      {"2.5E", 2.5},
+      {"2.5E+", 2.5},
+      {"2.5d-x", 2.5},
+      {"0E400", 0},
+      {"E5", 0},
+      {"E@", 0},  // no digits: the letter is no exponent, nor the "@" a suffix
+      {".D%", 0},
+      {"1E-400", 0},
+      {"-1E-400", 0},
+      // Suffixes that pass.
+      {"12%", 12},
+      {"12 %", 12},
+      {"-32768%", -32768},
+      {"32767%", 32767},
+      {"1E2%", 100},
+      {"1.5!", 1.5},
+      {"1.5#", 1.5},
+      {"2147483647&", 2147483647.0},
+      {"-2147483648&", -2147483648.0},
+      {"1.2345@", 1.2345},
+      {"1.23450000@", 1.2345},
+      {"12%xyz", 12},
+      {"12x%", 12},  // the character after the number is not a suffix
+      {"1,5%", 1},   // the suffix is past the comma
+      // Shift-JIS: full-width forms count as their single-byte ones.
+      {"\x82\x50\x82\x51\x81\x44\x82\x54", 12.5},  // １２．５
+      {"\x81\x7c\x82\x52", -3},                    // －３
+      {"\x81\x7b\x82\x52", 3},                     // ＋３
+      {"\x82\x50\x82\x85\x82\x51", 100},           // １ｅ２
+      {"\x82\x50\x82\x63\x82\x51", 100},           // １Ｄ２
+      {"\x81\x40\x82\x56", 7},                     // 　７ (full-width space)
+      {"1\x81\x40\x32", 12},                       // 1　2
+      {"\x82\x50\x81\x43\x82\x54", 1},             // １，５
+      {"\x82\x50\x82\x51\x81\x93", 12},            // １２％
+      {"1\x82\xa0\x32", 1},                        // 1あ2: another character ends it
+      {"\x88\x9f\x32", 0},                         // 亜2
+      {"1\x82", 1},                                // a lone lead byte at the end
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(textToNumber(c.text), c.expected) << '"' << c.text << '"';
+  }
+  EXPECT_FALSE(std::signbit(textToNumber("-0")));
+  EXPECT_FALSE(std::signbit(textToNumber("-1E-400")));
+  EXPECT_FALSE(std::signbit(textToNumber("-2e-324")));
+}
+
+TEST(TextToNumber, ReadsRadixForms) {
+  const ValueCase cases[] = {
+      {"&HFFFF", -1},
+      {"&H8000", -32768},
+      {"&H7FFF", 32767},
+      {"&H0000FFFF", -1},  // by value, not by digits
+      {"&H10000", 65536},
+      {"&HFFFFFFFF", -1},
+      {"&H80000000", -2147483648.0},
+      {"&H123456789", 0x23456789},  // 32 bits kept
+      {"&hff", 255},
+      {"  &H1F", 31},
+      {"&H", 0},
+      {"&H1G", 1},
+      {"&H1 2", 1},  // no blanks inside
+      {"&H1,2", 1},
+      {"&O17", 15},
+      {"&o777", 511},
+      {"&O177777", -1},
+      {"&17", 15},
+      {"&O8", 0},
+      {"&8", 0},
+      {"&", 0},
+      {"&X1", 0},
+      {"& H1", 0},
+      {"-&H10", 0},
+      {"&HFF%", 255},
+      {"&HFF %", 255},
+      {"&HFFFF&", -1},
+      {"\x81\x95\x82\x67\x82\x50\x82\x65", 31},   // ＆Ｈ１Ｆ
+      {"\x81\x95\x82\x88\x82\x86\x82\x86", 255},  // ＆ｈｆｆ
+      // A JIS code, and the same character by row and cell.
+      {"&J2121", 256},
+      {"&J2122", 257},
+      {"&J2221", 350},
+      {"&j3021", 1666},
+      {"&J7E7E", 9091},
+      {"&J212100", 256},  // only four digits belong to it
+      {"&J2121%", 256},
+      {"&K0101", 256},
+      {"&K0102", 257},
+      {"&K0201", 350},
+      {"&k1601", 1666},
+      {"&K9494", 9091},
+      {"&K\x82\x50\x82\x55\x82\x4f\x82\x50", 1666},  // &K１６０１
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(textToNumber(c.text), c.expected) << '"' << c.text << '"';
+  }
+}
+
+TEST(TextToNumber, Failures) {
+  const std::pair<const char*, int> cases[] = {
+      {"1.5%", 13},
+      {"32768%", 13},
+      {"-32769%", 13},
+      {"12345678901234567890123%", 13},
+      {"2147483648&", 13},
+      {"-2147483649&", 13},
+      {"1.5&", 13},
+      {"1.23456@", 13},
+      {"1.00001@", 13},
+      {"1E2@", 13},
+      {"1D@", 13},
+      {"&H10000%", 13},
+      {"\x82\x50\x81\x44\x82\x54\x81\x93", 13},  // １．５％
+      {"1E400", 6},
+      {"-1E400", 6},
+      {"1E309", 6},
+      {"1E400%", 6},
+      {"0.0001E313", 6},
+      {"1E99999999", 6},
+      // Malformed JIS and row-and-cell digits.
+      {"&J", 2},
+      {"&J212", 2},
+      {"&J21G1", 2},
+      {"&J21 21", 2},
+      {"&J212,1", 2},
+      {"&J2021", 2},
+      {"&J2120", 2},
+      {"&J7F21", 2},
+      {"&J217F", 2},
+      {"&JFFFF", 2},
+      {"&K", 2},
+      {"&K123", 2},
+      {"&K12A4", 2},
+      {"&K0001", 2},
+      {"&K0100", 2},
+      {"&K9501", 2},
+      {"&K0195", 2},
+  };
+  for (const auto& [text, code] : cases) {
+    EXPECT_EQ(failureOf([&] { textToNumber(text); }), code) << '"' << text << '"';
+  }
+}
+
+TEST(TextToNumber, RoundsOnceFromA64BitSignificand) {
+  const double below = std::nextafter(DBL_MAX, 0.0);
+  const ValueCase cases[] = {
+      {"0.1", 0.1},
+      {"0.3", 0.3},
+      {"123.45", 123.45},
+      {"1e23", 1e23},  // halfway between two Doubles: ties to even
+      {"9007199254740993", 9007199254740992.0},
+      {"2.2250738585072014e-308", DBL_MIN},
+      {"2.2250738585072011e-308", std::nextafter(DBL_MIN, 0.0)},  // a denormal
+      {"4.9e-324", std::numeric_limits<double>::denorm_min()},
+      {"2.5e-324", std::numeric_limits<double>::denorm_min()},
+      {"2.4e-324", 0},
+      {"1e-330", 0},
+      {"1e-310", 1e-310},
+      {"1.7976931348623157e308", DBL_MAX},
+      {"1.7976931348623155e308", below},
+      {"-1.7976931348623157e308", -DBL_MAX},
+      {"1.797693134862315708145e308", DBL_MAX},  // 19 digits: below the largest Double
+      {"1e308", 1e308},
+      {"1" + std::string(30, '0'), 1e30},
+      {"0." + std::string(30, '0') + "5", 5e-31},
+      // Only the first 19 significant digits count; later ones only for the
+      // magnitude. Leading zeros are not significant.
+      {"12345678901234567890123", viaExtended("1234567890123456789e4")},
+      {"1234567890123456789999.9", viaExtended("1234567890123456789e3")},
+      {"0.12345678901234567899", viaExtended("0.1234567890123456789")},
+      {"00000000000000000000001.5", 1.5},
+      {"0.00000000000000000000000012345678901234567891", viaExtended("1.234567890123456789e-25")},
+      // Where a rounding straight to a Double would give the neighbour.
+      {"1026267048371079546e-27", 1.0262670483710794e-09},
+      {"8945421921141233418e2", 8.9454219211412341e+20},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(textToNumber(c.text), c.expected) << '"' << c.text << '"';
+  }
+  EXPECT_NE(1.0262670483710794e-09, std::strtod("1026267048371079546e-27", nullptr));
+  // A magnitude that reaches the largest Double fails.
+  for (const char* text :
+       {"1.7976931348623158e308", "1.797693134862315709e308", "1.8e308", "17976931348623159e292"}) {
+    EXPECT_EQ(failureOf([&] { textToNumber(text); }), 6) << text;
+  }
+}
+
+TEST(TextToNumber, AgreesWithACorrectlyRoundedExtendedValue) {
+  // Random 1- to 19-digit numbers over the whole Double range, with the
+  // point at a random place: the value must be the correctly rounded long
+  // double, rounded to a Double.
+  std::mt19937_64 random(20240601);
+  char text[64];
+  for (int i = 0; i < 200000; ++i) {
+    const int digits = 1 + static_cast<int>(random() % 19);
+    std::string m;
+    for (int d = 0; d < digits; ++d) m += static_cast<char>('0' + random() % 10);
+    const int point = static_cast<int>(random() % (digits + 1));
+    const int exponent = static_cast<int>(random() % 700) - 360;
+    std::snprintf(text, sizeof text, "%s.%se%d", m.substr(0, point).c_str(),
+                  m.substr(point).c_str(), exponent);
+    const long double reference = std::strtold(text, nullptr);
+    if (reference >= DBL_MAX) {
+      ASSERT_EQ(failureOf([&] { textToNumber(text); }), 6) << text;
+    } else {
+      ASSERT_EQ(textToNumber(text), static_cast<Double>(reference)) << text;
+    }
+  }
+}
+
+TEST(TextToNumber, LooksAtTheFirst128BytesAfterTheBlanks) {
+  const std::string blanks(40, ' ');
+  for (const std::string& lead : {std::string(), blanks, std::string("\t\r\n")}) {
+    EXPECT_EQ(textToNumber(lead + "1" + std::string(126, ' ') + "2"), 12);
+    EXPECT_EQ(textToNumber(lead + "1" + std::string(127, ' ') + "2"), 1);
+    EXPECT_EQ(textToNumber(lead + "1" + std::string(127, '0') + "99"), 1e127);
+    EXPECT_EQ(failureOf([&] { textToNumber(lead + "1.5" + std::string(124, ' ') + "%"); }), 13);
+    EXPECT_EQ(textToNumber(lead + "1.5" + std::string(125, ' ') + "%"), 1.5);
+  }
+  // A full-width character cut by the limit ends the number.
+  EXPECT_EQ(textToNumber("1" + std::string(125, ' ') + "\x82\x51"), 12);  // ２
+  EXPECT_EQ(textToNumber("1" + std::string(126, ' ') + "\x82\x51"), 1);
+  EXPECT_EQ(textToNumber(std::string(255, ' ') + "5"), 5);
+}
+
+TEST(FieldTextToNumber, LooksAtTheFirst255Bytes) {
+  EXPECT_EQ(fieldTextToNumber("1" + std::string(253, ' ') + "2"), 12);
+  EXPECT_EQ(fieldTextToNumber("1" + std::string(254, ' ') + "2"), 1);
+  EXPECT_EQ(fieldTextToNumber("\n" + std::string(253, ' ') + "5"), 5);
+  EXPECT_EQ(fieldTextToNumber(std::string(255, ' ') + "5"), 0);  // the blanks count
+  EXPECT_EQ(fieldTextToNumber("-1.5E2xyz"), -150);
+  EXPECT_EQ(fieldTextToNumber("&HFFFF"), -1);
+  EXPECT_EQ(failureOf([] { fieldTextToNumber("1.5%"); }), 13);
+  EXPECT_EQ(failureOf([] { fieldTextToNumber("&K0000"); }), 2);
+}
+
+TEST(IntegerToText, WritesASignPlaceAndTheDigits) {
+  const std::pair<Integer, const char*> cases[] = {
+      {5, " 5"},         {7, " 7"},          {0, " 0"},   {-7, "-7"},
+      {32767, " 32767"}, {-32768, "-32768"}, {10, " 10"},
+  };
+  for (const auto& [n, text] : cases) EXPECT_EQ(integerToText(n), text) << n;
+}
+
+TEST(RoundToInteger, RoundsTiesToEven) {
+  const std::pair<Extended, Integer> cases[] = {
+      {0.5L, 0},
+      {1.5L, 2},
+      {2.5L, 2},
+      {3.5L, 4},
+      {-0.5L, 0},
+      {-1.5L, -2},
+      {-2.5L, -2},
+      {-3.5L, -4},
+      {0.49999L, 0},
+      {0.50001L, 1},
+      {-0.50001L, -1},
+      {2.4L, 2},
+      {2.6L, 3},
+      {-2.6L, -3},
+      {7.0L, 7},
+      {-0.0L, 0},
+      {32767.0L, 32767},
+      {32767.4L, 32767},
+      {32766.5L, 32766},
+      {-32768.0L, -32768},
+      {-32768.5L, -32768},
+      {-32768.4L, -32768},
+      {1e-30L, 0},
+      {0.5L + 1e-18L, 1},  // beyond a Double's precision, within a long double's
+  };
+  for (const auto& [x, n] : cases) EXPECT_EQ(roundToInteger(x), n) << static_cast<double>(x);
+  EXPECT_EQ(roundToInteger(2.5f), 2);
+  EXPECT_EQ(roundToInteger(2.5), 2);
+}
+
+TEST(RoundToInteger, FailsOutsideTheIntegerRange) {
+  const Extended cases[] = {
+      32767.5L,
+      32768.0L,
+      -32768.6L,
+      -32769.0L,
+      1e10L,
+      -1e10L,
+      std::numeric_limits<Extended>::infinity(),
+      -std::numeric_limits<Extended>::infinity(),
+      std::numeric_limits<Extended>::quiet_NaN(),
+  };
+  for (const Extended x : cases) {
+    EXPECT_EQ(failureOf([&] { roundToInteger(x); }), 6) << static_cast<double>(x);
+  }
+}
+
+TEST(RoundProduct, FormsTheProductInExtendedPrecisionAndRoundsOnce) {
+  // A field width of 2.5 puts ties on every other field.
+  EXPECT_EQ(roundProduct(3, 2.5f), 8);       // 7.5
+  EXPECT_EQ(roundProduct(1, 2.5f), 2);       // 2.5
+  EXPECT_EQ(roundProduct(2, 2.5f, 1), 6);    // 6
+  EXPECT_EQ(roundProduct(-2, 2.5f, 10), 5);  // 10 - 5
+  EXPECT_EQ(roundProduct(-3, 2.5f, 10), 2);  // 10 - 7.5 = 2.5
+  // The Single nearest 0.1 is a little above it: 25 times it is above 2.5.
+  EXPECT_EQ(roundProduct(25, 0.1f), 3);
+  EXPECT_EQ(failureOf([] { roundProduct(20000, 2.0f); }), 6);
+}
+
+TEST(RoundToSingle, RoundsToTheNearestSingle) {
+  EXPECT_EQ(roundToSingle(0.1), 0.1f);
+  EXPECT_EQ(roundToSingle(16777217.0), 16777216.0f);  // a tie, to even
+  EXPECT_EQ(roundToSingle(3.4028234663852886e38), FLT_MAX);
+  EXPECT_EQ(roundToSingle(1e-50), 0.0f);
+  EXPECT_EQ(failureOf([] { roundToSingle(3.5e38); }), 6);
+  EXPECT_EQ(failureOf([] { roundToSingle(-1e300); }), 6);
+  EXPECT_EQ(failureOf([] { roundToSingle(std::numeric_limits<Double>::quiet_NaN()); }), 6);
+}
+
+}  // namespace
+}  // namespace tormex
