@@ -2,6 +2,7 @@
 
 #include <array>
 #include <memory>
+#include <span>
 #include <string_view>
 
 #include "conv/writer.h"
@@ -216,25 +217,32 @@ std::string_view columnValue(std::string_view line, const ColumnPlan& column,
 }
 
 // Every piece of a record line goes to the output file and then, the same,
-// to the console.
-void writePiece(const Picture& picture, const PictureItem& item) {
-  writeWithPicture(toChannel(kOutputChannel), picture, item);
-  writeWithPicture(toConsole, picture, item);
+// to the console. It is formatted once, into `piece`: when its picture
+// fails, the file gets what the write made before the failure and the
+// console nothing, as two writes in a row would leave them.
+void writePiece(const Picture& picture, const PictureItem& item, Text& piece,
+                CallSite site = CallSite::current()) {
+  piece.clear();
+  const auto failure = formatWithPicture(piece, picture, std::span<const PictureItem>(&item, 1));
+  writeBytes(toChannel(kOutputChannel), piece, site);
+  if (failure) raiseFailure(*failure, site);
+  writeBytes(toConsole, piece, site);
 }
 
-void writeRecordLine(std::string_view line, const RecordPlan& plan, const Settings& settings) {
+void writeRecordLine(std::string_view line, const RecordPlan& plan, const Settings& settings,
+                     Text& piece) {
   const ColumnPlan& first = plan.column[1];
   if (first.formatTooLong) raiseFailure(FailureCode::IllegalFunctionCall);
-  writePiece(first.picture, PictureItem{std::string_view(settings.defaultTexts[1])});
+  writePiece(first.picture, PictureItem{std::string_view(settings.defaultTexts[1])}, piece);
 
   for (int i = 2; i <= plan.columns; ++i) {
     const ColumnPlan& column = plan.column[i];
     const std::string_view value = columnValue(line, column, plan, settings.defaultTexts[i]);
     if (column.numeric) {
-      writePiece(column.picture, PictureItem{textToNumber(value)});
+      writePiece(column.picture, PictureItem{textToNumber(value)}, piece);
     } else {
       if (column.formatTooLong) raiseFailure(FailureCode::IllegalFunctionCall);
-      writePiece(column.picture, PictureItem{value});
+      writePiece(column.picture, PictureItem{value}, piece);
     }
   }
 
@@ -292,6 +300,7 @@ void convertProfileData(const Settings& settings) {
   writeProfileFile(settings.pathPrefix, settings.outputBaseName, *header);
 
   Text line;
+  Text piece;  // one piece of a record line, formatted
   bool dataEnded = false;
   while (!dataEnded && atEndOfFile(kDataChannel) == 0) {
     readLine(kDataChannel, line);
@@ -308,7 +317,7 @@ void convertProfileData(const Settings& settings) {
       readLine(kDataChannel, line);
       if (!line.empty()) startSection(settings, *header, section);
     }
-    if (!dataEnded) writeRecordLine(line, *plan, settings);
+    if (!dataEnded) writeRecordLine(line, *plan, settings, piece);
   }
 
   closeChannels({kDataChannel});

@@ -98,10 +98,60 @@ void showControl(ConsoleScreen& screen, unsigned char c, std::string& out) {
   }
 }
 
+// Redirected: the bytes go out as they are, CR and LF each as CR LF, and
+// every byte moves the column by one, TAB to the next tab stop. A lead byte
+// is counted when the byte after it comes, so a run of bytes without CR, LF
+// or TAB is copied whole and only its end needs a look: the lead-range bytes
+// at its end pair up (each is a possible second byte), so an odd number of
+// them leaves the last one waiting; any other byte ends a character.
+bool renderRedirected(ConsoleScreen& screen, std::string_view bytes, std::string& out) {
+  bool lineEnded = false;
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    std::size_t end = i;
+    while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n' && bytes[end] != '\t') {
+      ++end;
+    }
+    if (end > i) {
+      const std::string_view run = bytes.substr(i, end - i);
+      out += run;
+      std::size_t leads = 0;
+      while (leads < run.size() &&
+             isLeadByte(static_cast<unsigned char>(run[run.size() - 1 - leads]))) {
+        ++leads;
+      }
+      const bool waitingBefore = screen.pendingLead >= 0;
+      if (leads == run.size() && waitingBefore) ++leads;
+      const bool waitingAfter = leads % 2 == 1;
+      screen.column +=
+          static_cast<int>(run.size()) + (waitingBefore ? 1 : 0) - (waitingAfter ? 1 : 0);
+      screen.pendingLead = waitingAfter ? static_cast<unsigned char>(run.back()) : -1;
+      i = end;
+    }
+    if (i == bytes.size()) break;
+    // CR, LF or TAB: a lead byte waiting before it stands alone.
+    if (screen.pendingLead >= 0) {
+      screen.pendingLead = -1;
+      ++screen.column;
+    }
+    if (bytes[i] == '\t') {
+      out += '\t';
+      screen.column = nextTabStop(screen.column);
+    } else {
+      out += "\r\n";
+      screen.column = 1;
+      lineEnded = true;
+    }
+    ++i;
+  }
+  return lineEnded;
+}
+
 }  // namespace
 
 bool renderConsoleText(ConsoleScreen& screen, std::string_view bytes, std::string& out) {
   const bool terminal = screen.terminal != nullptr;
+  if (!terminal) return renderRedirected(screen, bytes, out);
   bool lineEnded = false;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     const char ch = bytes[i];
