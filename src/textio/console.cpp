@@ -1,6 +1,8 @@
 #include "textio/console.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -104,14 +106,28 @@ void showControl(ConsoleScreen& screen, unsigned char c, std::string& out) {
 // or TAB is copied whole and only its end needs a look: the lead-range bytes
 // at its end pair up (each is a possible second byte), so an odd number of
 // them leaves the last one waiting; any other byte ends a character.
+constexpr bool endsRun(unsigned char c) { return c <= '\r' && (c == '\r' || c == '\n' || c == '\t'); }
+
+// The position of the first CR, LF or TAB from i on, or the size. Eight
+// bytes at a time while none of them is below 14.
+std::size_t runEnd(std::string_view bytes, std::size_t i) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+  while (i + 8 <= bytes.size()) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + i, 8);
+    if (((word - kOnes * 14) & ~word & kHighBits) != 0) break;
+    i += 8;
+  }
+  while (i < bytes.size() && !endsRun(static_cast<unsigned char>(bytes[i]))) ++i;
+  return i;
+}
+
 bool renderRedirected(ConsoleScreen& screen, std::string_view bytes, std::string& out) {
   bool lineEnded = false;
   std::size_t i = 0;
   while (i < bytes.size()) {
-    std::size_t end = i;
-    while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n' && bytes[end] != '\t') {
-      ++end;
-    }
+    const std::size_t end = runEnd(bytes, i);
     if (end > i) {
       const std::string_view run = bytes.substr(i, end - i);
       out += run;
