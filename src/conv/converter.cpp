@@ -216,36 +216,56 @@ std::string_view columnValue(std::string_view line, const ColumnPlan& column,
   return defaultText;
 }
 
-// Every piece of a record line goes to the output file and then, the same,
-// to the console. It is formatted once, into `piece`: when its picture
-// fails, the file gets what the write made before the failure and the
-// console nothing, as two writes in a row would leave them.
-void writePiece(const Picture& picture, const PictureItem& item, Text& piece,
+// The texts that record lines are built in, kept from line to line.
+struct RecordText {
+  Text piece;  // the piece being written
+  Text echo;   // what the console is to show of the line so far
+};
+
+// Every piece of a record line goes to the output file, and then the same
+// to the console. A piece is formatted once; the console's copies are
+// gathered and shown with one write when the line is complete or when a
+// failure stops it, so the console always shows the pieces the file got
+// before the failure. When a picture fails, the file gets what the write
+// made before the failure and the console nothing of that piece.
+void writePiece(const Picture& picture, const PictureItem& item, RecordText& text,
                 CallSite site = CallSite::current()) {
-  piece.clear();
-  const auto failure = formatWithPicture(piece, picture, std::span<const PictureItem>(&item, 1));
-  writeBytes(toChannel(kOutputChannel), piece, site);
+  text.piece.clear();
+  const auto failure =
+      formatWithPicture(text.piece, picture, std::span<const PictureItem>(&item, 1));
+  writeBytes(toChannel(kOutputChannel), text.piece, site);
   if (failure) raiseFailure(*failure, site);
-  writeBytes(toConsole, piece, site);
+  text.echo += text.piece;
 }
 
-void writeRecordLine(std::string_view line, const RecordPlan& plan, const Settings& settings,
-                     Text& piece) {
+void writePieces(std::string_view line, const RecordPlan& plan, const Settings& settings,
+                 RecordText& text) {
   const ColumnPlan& first = plan.column[1];
   if (first.formatTooLong) raiseFailure(FailureCode::IllegalFunctionCall);
-  writePiece(first.picture, PictureItem{std::string_view(settings.defaultTexts[1])}, piece);
+  writePiece(first.picture, PictureItem{std::string_view(settings.defaultTexts[1])}, text);
 
   for (int i = 2; i <= plan.columns; ++i) {
     const ColumnPlan& column = plan.column[i];
     const std::string_view value = columnValue(line, column, plan, settings.defaultTexts[i]);
     if (column.numeric) {
-      writePiece(column.picture, PictureItem{textToNumber(value)}, piece);
+      writePiece(column.picture, PictureItem{textToNumber(value)}, text);
     } else {
       if (column.formatTooLong) raiseFailure(FailureCode::IllegalFunctionCall);
-      writePiece(column.picture, PictureItem{value}, piece);
+      writePiece(column.picture, PictureItem{value}, text);
     }
   }
+}
 
+void writeRecordLine(std::string_view line, const RecordPlan& plan, const Settings& settings,
+                     RecordText& text) {
+  text.echo.clear();
+  try {
+    writePieces(line, plan, settings, text);
+  } catch (...) {
+    writeBytes(toConsole, text.echo);
+    throw;
+  }
+  writeBytes(toConsole, text.echo);
   writeText(toChannel(kOutputChannel), "", true);
   writeText(toConsole, "", true);
 }
@@ -300,7 +320,7 @@ void convertProfileData(const Settings& settings) {
   writeProfileFile(settings.pathPrefix, settings.outputBaseName, *header);
 
   Text line;
-  Text piece;  // one piece of a record line, formatted
+  RecordText text;
   bool dataEnded = false;
   while (!dataEnded && atEndOfFile(kDataChannel) == 0) {
     readLine(kDataChannel, line);
@@ -317,7 +337,7 @@ void convertProfileData(const Settings& settings) {
       readLine(kDataChannel, line);
       if (!line.empty()) startSection(settings, *header, section);
     }
-    if (!dataEnded) writeRecordLine(line, *plan, settings, piece);
+    if (!dataEnded) writeRecordLine(line, *plan, settings, text);
   }
 
   closeChannels({kDataChannel});
