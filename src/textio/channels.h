@@ -27,7 +27,7 @@ constexpr Destination toChannel(int channel) { return Destination{channel}; }
 // kOutputBlockSize, and a write the disk takes only in part is noticed when
 // the block is written.
 inline constexpr std::size_t kInputBlockSize = 64 * 1024;
-inline constexpr std::size_t kOutputBlockSize = 512;
+inline constexpr std::size_t kOutputBlockSize = 64 * 1024;
 inline constexpr int kMaxChannel = 255;
 
 void openChannel(std::string_view name, int channel, ChannelMode mode,

@@ -106,7 +106,9 @@ void showControl(ConsoleScreen& screen, unsigned char c, std::string& out) {
 // or TAB is copied whole and only its end needs a look: the lead-range bytes
 // at its end pair up (each is a possible second byte), so an odd number of
 // them leaves the last one waiting; any other byte ends a character.
-constexpr bool endsRun(unsigned char c) { return c <= '\r' && (c == '\r' || c == '\n' || c == '\t'); }
+constexpr bool endsRun(unsigned char c) {
+  return c <= '\r' && (c == '\r' || c == '\n' || c == '\t');
+}
 
 // The position of the first CR, LF or TAB from i on, or the size. Eight
 // bytes at a time while none of them is below 14.

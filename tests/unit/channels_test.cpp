@@ -65,8 +65,8 @@ struct LineCase {
 };
 
 TEST_F(Channels, WholeLineReadsFollowTheLineEndRules) {
-  const std::string x511(511, 'x');
-  const std::string y700(700, 'y');
+  const std::string blockLessOne(kInputBlockSize - 1, 'x');  // then a CR ends the block
+  const std::string overBlock(kInputBlockSize + 188, 'y');    // more than a block
   const LineCase cases[] = {
       {"a\nb\r\nc", {"a\nb", "c"}},             // a LF inside a line is text
       {"x\r\n\x1Ay", {"x"}},                    // Ctrl-Z ends the data
@@ -82,9 +82,9 @@ TEST_F(Channels, WholeLineReadsFollowTheLineEndRules) {
       {"\r\n\nb", {"", "\nb"}},                 // only the LF right after the CR is consumed
       {"a\0b\0\r\n\0"s, {"ab", ""}},            // NUL is dropped
       {"a\n", {"a\n"}},
-      {x511 + "\r\nz", {x511, "z"}},            // the LF is in the next block
-      {y700 + "\r\n" + y700, {y700, y700}},     // lines across blocks
-      {y700 + "\x1A" "b\r\nc", {y700}},         // Ctrl-Z in a later block
+      {blockLessOne + "\r\nz", {blockLessOne, "z"}},         // the LF is in the next block
+      {overBlock + "\r\n" + overBlock, {overBlock, overBlock}},  // lines across blocks
+      {overBlock + "\x1A" "b\r\nc", {overBlock}},               // Ctrl-Z in a later block
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -270,12 +270,12 @@ TEST_F(Channels, WritesCollectInTheBufferAndLandExactly) {
   writeText(toChannel(3), "abc", true);
   writeText(toChannel(3), "", true);
   writeText(toChannel(3), "\x82\xa0", false);  // あ
-  const std::string lineOf1000(1000, 'z');     // files have no line width
-  writeBytes(toChannel(3), lineOf1000);
+  const std::string longLine(kOutputBlockSize + 1000, 'z');  // files have no line width
+  writeBytes(toChannel(3), longLine);
   // Only whole blocks have reached the file so far.
-  EXPECT_EQ(fs::file_size(file("OUT.TXT")), 512u);
+  EXPECT_EQ(fs::file_size(file("OUT.TXT")), kOutputBlockSize);
   closeChannels({3});
-  EXPECT_EQ(readFile(file("OUT.TXT")), "abc\r\n\r\n\x82\xa0" + lineOf1000);
+  EXPECT_EQ(readFile(file("OUT.TXT")), "abc\r\n\r\n\x82\xa0" + longLine);
 }
 
 TEST_F(Channels, AnOutputFileHoldsOnlyWhatWasWritten) {
@@ -473,10 +473,11 @@ int writeWithFileSizeLimit(long limitBytes, std::size_t bytes) {
 }
 
 TEST_F(Channels, AShortWriteIsDiskFullAfterTheChannelIsClosed) {
+  const long block = static_cast<long>(kOutputBlockSize);
   const std::pair<long, std::size_t> cases[] = {
-      {1000, 2000},  // the second block is taken in part while writing
-      {700, 900},    // the last block at closing
-      {512, 1024},   // no room at all for the second block
+      {block + 488, 2 * kOutputBlockSize + 976},  // the second block is taken in part while writing
+      {700, 900},                                  // the last block at closing
+      {block, 2 * kOutputBlockSize},               // no room at all for the second block
   };
   for (const auto& [limit, bytes] : cases) {
     SCOPED_TRACE(::testing::Message() << limit << " " << bytes);

@@ -315,7 +315,8 @@ TEST(TextToNumber, PlainDecimalTextGivesWhatTheWholeRuleGives) {
     const auto plain = outcome(asText, text);
     const auto whole = outcome(asText, text + ",");
     EXPECT_EQ(plain.first, whole.first);
-    EXPECT_EQ(std::bit_cast<std::uint64_t>(plain.second), std::bit_cast<std::uint64_t>(whole.second));
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(plain.second),
+              std::bit_cast<std::uint64_t>(whole.second));
     const auto field = outcome(asField, text);
     const auto fieldWhole = outcome(asField, text + ",");
     EXPECT_EQ(field.first, fieldWhole.first);
