@@ -65,8 +65,11 @@ struct LineCase {
 };
 
 TEST_F(Channels, WholeLineReadsFollowTheLineEndRules) {
-  const std::string blockLessOne(kInputBlockSize - 1, 'x');  // then a CR ends the block
-  const std::string overBlock(kInputBlockSize + 188, 'y');    // more than a block
+  // Lines are at most 32767 bytes: three of them reach beyond the first
+  // block, and with `rest` the CR after them is the block's last byte.
+  const std::string y(30000, 'y');
+  const std::string rest(kInputBlockSize - 2 * (y.size() + 2) - 1, 'x');
+  const std::string ys = y + "\r\n" + y + "\r\n";
   const LineCase cases[] = {
       {"a\nb\r\nc", {"a\nb", "c"}},             // a LF inside a line is text
       {"x\r\n\x1Ay", {"x"}},                    // Ctrl-Z ends the data
@@ -82,9 +85,9 @@ TEST_F(Channels, WholeLineReadsFollowTheLineEndRules) {
       {"\r\n\nb", {"", "\nb"}},                 // only the LF right after the CR is consumed
       {"a\0b\0\r\n\0"s, {"ab", ""}},            // NUL is dropped
       {"a\n", {"a\n"}},
-      {blockLessOne + "\r\nz", {blockLessOne, "z"}},         // the LF is in the next block
-      {overBlock + "\r\n" + overBlock, {overBlock, overBlock}},  // lines across blocks
-      {overBlock + "\x1A" "b\r\nc", {overBlock}},               // Ctrl-Z in a later block
+      {ys + rest + "\r\nz", {y, y, rest, "z"}},  // the LF is in the next block
+      {ys + y, {y, y, y}},                       // a line across blocks
+      {ys + y + "\x1A" "b\r\nc", {y, y, y}},     // Ctrl-Z in a later block
   };
   int n = 0;
   for (const auto& c : cases) {
