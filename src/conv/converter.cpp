@@ -216,10 +216,12 @@ std::string_view columnValue(std::string_view line, const ColumnPlan& column,
   return defaultText;
 }
 
-// The texts that record lines are built in, kept from line to line.
+// What the console is to show of the record line being written, kept from
+// line to line: the pieces that reached the output file, and after them the
+// piece being written.
 struct RecordText {
-  Text piece;  // the piece being written
-  Text echo;   // what the console is to show of the line so far
+  Text echo;
+  std::size_t written = 0;  // the bytes of echo that the file got
 };
 
 // Every piece of a record line goes to the output file, and then the same
@@ -230,12 +232,11 @@ struct RecordText {
 // made before the failure and the console nothing of that piece.
 void writePiece(const Picture& picture, const PictureItem& item, RecordText& text,
                 CallSite site = CallSite::current()) {
-  text.piece.clear();
   const auto failure =
-      formatWithPicture(text.piece, picture, std::span<const PictureItem>(&item, 1));
-  writeBytes(toChannel(kOutputChannel), text.piece, site);
+      formatWithPicture(text.echo, picture, std::span<const PictureItem>(&item, 1));
+  writeBytes(toChannel(kOutputChannel), std::string_view(text.echo).substr(text.written), site);
   if (failure) raiseFailure(*failure, site);
-  text.echo += text.piece;
+  text.written = text.echo.size();
 }
 
 void writePieces(std::string_view line, const RecordPlan& plan, const Settings& settings,
@@ -259,10 +260,11 @@ void writePieces(std::string_view line, const RecordPlan& plan, const Settings& 
 void writeRecordLine(std::string_view line, const RecordPlan& plan, const Settings& settings,
                      RecordText& text) {
   text.echo.clear();
+  text.written = 0;
   try {
     writePieces(line, plan, settings, text);
   } catch (...) {
-    writeBytes(toConsole, text.echo);
+    writeBytes(toConsole, std::string_view(text.echo).substr(0, text.written));
     throw;
   }
   writeBytes(toConsole, text.echo);
