@@ -419,13 +419,12 @@ bool convertPlainDecimal(std::string_view text, Double& value, CallSite site) {
   bool sawDigit = false;
   for (; p != end; ++p, skipBlanks()) {
     if (isDigit(*p)) {
-      const int d = *p - '0';
       sawDigit = true;
-      if (m == 0 && d == 0) {
-        if (point) --power;
-      } else if (digits < kSignificantDigits) {
-        m = m * 10 + static_cast<std::uint64_t>(d);
-        ++digits;
+      // Leading zeros leave m at 0 and count no digit; digits beyond the
+      // 19th (m is not 0 then) only move the power.
+      if (digits < kSignificantDigits) {
+        m = m * 10 + static_cast<std::uint64_t>(*p - '0');
+        if (m != 0) ++digits;
         if (point) --power;
       } else if (!point) {
         ++power;
