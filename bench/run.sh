@@ -94,6 +94,9 @@ echo "tormex: $files output files, $sr_bytes bytes, $record_lines record lines; 
 echo "gawk:   $awk_files output files; $differing lines differ from tormex's (printf formats are not pictures)"
 
 echo "== Timing ($runs runs each after one warm-up)"
+# Other work on the machine shows in the timings: the load is printed with
+# the table.
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 # The names hold no comma: they go into the CSV file that the table is made from.
 hyperfine --runs "$runs" --warmup 1 \
   --export-json "$work/results-$lines.json" --export-csv "$work/results-$lines.csv" \
@@ -103,6 +106,7 @@ hyperfine --runs "$runs" --warmup 1 \
   -n "floor for >file" "cat '$data/DATA.TXT' >'$fdir/copy.txt' && head -c $((sr_bytes + console_bytes)) /dev/zero >'$fdir/out.bin'" \
   -n "gawk >/dev/null" "cd '$adir' && gawk -b -v base=B -v template=TPL.sr -f '$converter_awk' DATA.TXT >/dev/null"
 rm -f "$fdir/copy.txt" "$fdir/out.bin"
+load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 
 echo "== Peak resident memory (GNU time, stdout to /dev/null)"
 peak() {
@@ -150,4 +154,5 @@ gawk -F, -v lines="$lines" -v four="$four" -v rss="$rss" -v rss4="$rss4" '
     printf "  %-52s %13.1f%%  %s\n", "peak RSS growth from " lines " to " four " lines (<= 10%)", growth, verdict(growth <= 10 && growth >= -10)
   }' "$work/results-$lines.csv"
 echo
+echo "Load average (1, 5, 15 min) before the timing: $load_before; after: $load_after; $(nproc) CPUs"
 echo "Results: $work/results-$lines.json"
