@@ -168,8 +168,8 @@ bool renderRedirected(ConsoleScreen& screen, std::string_view bytes, std::string
 }  // namespace
 
 bool renderConsoleText(ConsoleScreen& screen, std::string_view bytes, std::string& out) {
-  const bool terminal = screen.terminal != nullptr;
-  if (!terminal) return renderRedirected(screen, bytes, out);
+  if (screen.terminal == nullptr) return renderRedirected(screen, bytes, out);
+  // The terminal: character by character.
   bool lineEnded = false;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     const char ch = bytes[i];
@@ -179,26 +179,20 @@ bool renderConsoleText(ConsoleScreen& screen, std::string_view bytes, std::strin
       screen.pendingLead = -1;
       if (isTrailByte(c)) {
         const char pair[2] = {lead, ch};
-        showCharacter(screen, terminal ? std::string_view(pair, 2) : bytes.substr(i, 1), out);
-        if (!terminal) ++screen.column;  // the lead byte's column
+        showCharacter(screen, std::string_view(pair, 2), out);
         continue;
       }
-      if (terminal) {
-        showCharacter(screen, std::string_view(&lead, 1), out);
-      } else {
-        ++screen.column;
-      }
+      showCharacter(screen, std::string_view(&lead, 1), out);
     }
     if (isLeadByte(c)) {
       screen.pendingLead = c;
-      if (!terminal) out += ch;
     } else if (c == '\r' || c == '\n') {
       out += "\r\n";
       screen.column = 1;
       lineEnded = true;
     } else if (c == '\t') {
       showTab(screen, out);
-    } else if (terminal && (c < 0x20 || c == 0x7F)) {
+    } else if (c < 0x20 || c == 0x7F) {
       showControl(screen, c, out);
     } else {
       showCharacter(screen, bytes.substr(i, 1), out);
