@@ -370,6 +370,18 @@ model_case(
 model_case("huge-note-count-refused", lines(DATA_WHOLE), {}, OUT_OF_RANGE, status=1,
            template=[MODEL[0], MODEL[1], "1E+30 12.5 .25", *MODEL[3:]])
 
+# Counts far below zero mean no items: H3 = -20000 reads no pair value and
+# H1 + H4 = -39999 no note line, where rounding them would overflow.
+model_case(
+    "negative-counts",
+    lines(DATA_WHOLE),
+    {"KEKKA.sr": lines(MODEL_OUT[0], MODEL_OUT[1], " -40000.000     12.500      0.250",
+                       *MODEL_OUT[3:11], "    0    0", *MODEL_OUT[12:18], REC_WHOLE)},
+    lines(REC_WHOLE),
+    template=[MODEL[0], "      1.000      4.000 -20000.000", " -40000.000     12.500      0.250",
+              *MODEL[3:11], *MODEL[12:18]],
+)
+
 # H2 = 0.5 rounds to no column at all.
 model_case("no-column-refused", lines(DATA_WHOLE), {}, OUT_OF_RANGE, status=1,
            template=[MODEL[0], "      1.000      0.500      1.000", *MODEL[2:]])
