@@ -357,6 +357,7 @@ void readUnquotedText(Channel& ch, Text& value, CallSite site) {
 
 // Appends bytes to the buffer, writing each full buffer to the file.
 inline void appendOutput(Channel& ch, const char* bytes, std::size_t n, CallSite site) {
+  if (n == 0) return;  // an empty text may have no storage at all
   std::size_t room = kChannelBufferSize - ch.count;
   if (n < room) {
     std::memcpy(ch.buffer + ch.count, bytes, n);

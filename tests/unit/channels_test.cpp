@@ -269,13 +269,15 @@ TEST_F(Channels, WritesCollectInTheBufferAndLandExactly) {
   openChannel("OUT.TXT", 3, ChannelMode::Output);
   writeText(toChannel(3), "abc", true);
   writeText(toChannel(3), "", true);
+  writeText(toChannel(3), std::string_view{}, true);  // a text without storage
+  writeBytes(toChannel(3), std::string_view{});
   writeText(toChannel(3), "\x82\xa0", false);  // あ
   const std::string lineOf1000(1000, 'z');     // files have no line width
   writeBytes(toChannel(3), lineOf1000);
   // Only whole blocks have reached the file so far.
   EXPECT_EQ(fs::file_size(file("OUT.TXT")), 512u);
   closeChannels({3});
-  EXPECT_EQ(readFile(file("OUT.TXT")), "abc\r\n\r\n\x82\xa0" + lineOf1000);
+  EXPECT_EQ(readFile(file("OUT.TXT")), "abc\r\n\r\n\r\n\x82\xa0" + lineOf1000);
 }
 
 TEST_F(Channels, AnOutputFileHoldsOnlyWhatWasWritten) {
