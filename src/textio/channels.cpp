@@ -419,17 +419,8 @@ void openChannel(std::string_view name, int channel, ChannelMode mode, CallSite 
   ch.fd = fd;
   ch.hostPath = file.hostPath;
   ch.identity = file.identity;
-  ch.identityKnown = file.exists;
-  if (!file.exists) {
-    // A file just created: look it up again for its identity.
-    platform::ResolvedFile created;
-    if (platform::resolveFile(normalized, created) == HostStatus::Ok && created.exists &&
-        !created.ambiguous) {
-      ch.identity = created.identity;
-      ch.identityKnown = true;
-      ch.hostPath = created.hostPath;
-    }
-  }
+  // A file just created gets its identity from its handle.
+  ch.identityKnown = file.exists || platform::fileIdentity(fd, ch.identity) == HostStatus::Ok;
   ch.count = 0;
   ch.position = 0;
   ch.dataRemains = mode == ChannelMode::Input;
