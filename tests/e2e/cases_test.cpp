@@ -1,7 +1,8 @@
 // Whole conversions through runs of the built program. Each directory under
 // tests/e2e/cases holds a starting tree (before/), the environment of the run
 // (env, one VAR=value a line), the whole expected tree afterwards (after/),
-// the expected console bytes (stdout) and the exit status (status). The
+// the expected console bytes (stdout) and the exit status (status), and for a
+// run whose files may grow only so far, that limit in bytes (fsize). The
 // cases are written by tests/e2e/make_cases.py.
 #include <gtest/gtest.h>
 
@@ -65,6 +66,8 @@ TEST_P(ConversionCase, LeavesTheExpectedTreeConsoleAndStatus) {
   RunOptions options;
   options.workingDirectory = work.path();
   options.environment = caseEnvironment(directory / "env");
+  if (fs::exists(directory / "fsize"))
+    options.fileSizeLimit = std::stol(readFile(directory / "fsize"));
   const RunResult result = runProgram(options);
 
   EXPECT_EQ(result.signal, 0);
