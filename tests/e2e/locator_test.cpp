@@ -49,6 +49,12 @@ TEST(Locator, NotFoundWithoutVelkaPrintsTheDefaultBranchLine) {
   const auto result = runIn(dir, {});
   EXPECT_EQ(result.output, "  TORMEX.MEM" + kCannotBeFound + "\r\n");
   EXPECT_EQ(result.exitStatus, 1);
+  // Neither VELKA nor PATH set at all.
+  RunOptions bare;
+  bare.workingDirectory = dir.path();
+  const auto withoutPath = runProgram(bare);
+  EXPECT_EQ(withoutPath.output, "  TORMEX.MEM" + kCannotBeFound + "\r\n");
+  EXPECT_EQ(withoutPath.exitStatus, 1);
 }
 
 TEST(Locator, NotFoundWithTheMachinesOwnPath) {
@@ -81,10 +87,14 @@ TEST(Locator, FirstVelkaDirectoryThatHoldsTheFileWins) {
   dir.write("A/readme.txt", "x");
   dir.write("B/tormex.mem", settingsNaming("FROMB.TXT"));
   dir.write("C/TORMEX.MEM", settingsNaming("FROMC.TXT"));
-  const auto result = runIn(dir, {"VELKA=A;B;C"});
-  // The data file name is relative to the current directory, not to B.
-  EXPECT_EQ(result.output, "FROMB.TXT" + kIsNotFound + "\r\n");
-  EXPECT_EQ(result.exitStatus, 1);
+  // An empty item searches the root, and an item ending in "\" gets a
+  // second one (B\\tormex.mem is read); b names the directory B.
+  for (const std::string velka : {"A;B;C", "A;;B", ";B", "B\\", "A;B\\;C", "b;C"}) {
+    const auto result = runIn(dir, {"VELKA=" + velka});
+    // The data file name is relative to the current directory, not to B.
+    EXPECT_EQ(result.output, "FROMB.TXT" + kIsNotFound + "\r\n") << velka;
+    EXPECT_EQ(result.exitStatus, 1);
+  }
   // Absolute DOS forms work too.
   std::string absolute = "C:" + (dir.path() / "C").string();
   std::replace(absolute.begin(), absolute.end(), '/', '\\');
