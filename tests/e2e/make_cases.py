@@ -441,6 +441,18 @@ model_case(
 )
 
 
+# A field position beyond the Integer range: round(10 x 5000) overflows
+# once column 1 has been written.
+model_case(
+    "field-position-overflow",
+    lines(DATA_WHOLE),
+    {"KEKKA.sr": lines(*MODEL_OUT) + sjis('"P" ')},
+    sjis('"P" ' + report("Overflow")),
+    status=255,
+    width="5000",
+    fields="0,10,2,0",
+)
+
 # A text column whose picture has no field: its literal text reaches the
 # file, then "Illegal function call".
 NO_FIELD = [*MODEL[:16], "abc", *MODEL[17:]]
