@@ -43,15 +43,17 @@ std::vector<std::string> caseEnvironment(const fs::path& file) {
   return environment;
 }
 
-// The address in a failure report names a source line, so it changes with
-// every edit of the code: the nine characters after "at address " are
-// compared as a placeholder, in the output and in the expectation alike.
+// The address in a failure report is the number of the source file that
+// made the failing call and its line. The line changes with every edit of
+// the code: the four digits after "at address SSSS:" are compared as a
+// placeholder, in the output and in the expectation alike.
 std::string maskAddresses(std::string text) {
   static constexpr std::string_view kMarker = "at address ";
-  static constexpr std::size_t kAddressLength = 9;  // SSSS:LLLL
+  static constexpr std::size_t kSourceLength = 5;  // SSSS:
+  static constexpr std::size_t kLineLength = 4;    // LLLL
   for (auto at = text.find(kMarker); at != std::string::npos; at = text.find(kMarker, at)) {
-    at += kMarker.size();
-    text.replace(at, std::min(kAddressLength, text.size() - at), "????:????");
+    at = std::min(text.size(), at + kMarker.size() + kSourceLength);
+    text.replace(at, std::min(kLineLength, text.size() - at), "????");
   }
   return text;
 }

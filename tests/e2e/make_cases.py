@@ -16,7 +16,11 @@ import shutil
 
 CASES = pathlib.Path(__file__).resolve().parent / "cases"
 CRLF = "\r\n"
-ADDRESS = "????:????"  # the runner masks the report's address
+# A report's address is the number of the source file that made the failing
+# call and its line; the runner masks the line, which changes with every
+# edit. The files of the main module that make the calls of these cases:
+CONVERTER = "0012"
+WRITER = "0013"
 
 
 def sjis(text):
@@ -28,9 +32,9 @@ def lines(*items):
     return sjis("".join(item + CRLF for item in items))
 
 
-def report(message):
+def report(message, source=CONVERTER):
     """The failure report on a redirected console."""
-    return CRLF + message + " in module tormex   at address " + ADDRESS + CRLF
+    return CRLF + message + " in module tormex   at address " + source + ":????" + CRLF
 
 
 def settings(data="DATA.TXT", base="KEKKA", template="MODEL", width="8", fields="0,1,2,0",
@@ -482,7 +486,7 @@ model_case(
 # base that names it under another spelling (DATA.sr for DATA.SR) is
 # refused, and the data file stays as it was.
 model_case("data-file-as-output-refused", lines(DATA_WHOLE), {},
-           sjis(report("File already open")), status=255, data_name="DATA.SR", base="DATA")
+           sjis(report("File already open", WRITER)), status=255, data_name="DATA.SR", base="DATA")
 
 # An empty data file name passes the file check, since it matches any file of
 # the current directory, and is refused when it is opened; so is a name with
