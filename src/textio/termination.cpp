@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "platform/hostconsole.h"
 #include "textio/channels.h"
 #include "textio/console.h"
 
@@ -127,6 +128,7 @@ std::string failureReport(FailureCode code, const CallSite& site) {
 }
 
 int runProgram(void (*body)()) {
+  platform::keepStandardHandlesOpen();
   consoleStart();
   int status = kExitNormal;
   bool failed = false;

@@ -85,7 +85,9 @@ RunResult runProgram(const RunOptions& options) {
     if (!options.workingDirectory.empty() && ::chdir(options.workingDirectory.c_str()) != 0) {
       ::_exit(126);
     }
-    if (options.input) {
+    if (options.closedInput) {
+      ::close(STDIN_FILENO);
+    } else if (options.input) {
       ::dup2(inPipe[0], STDIN_FILENO);
     } else {
       const int null = ::open("/dev/null", O_RDONLY);

@@ -58,8 +58,9 @@ struct RunOptions {
   // A limit on the size of files the run may write (RLIMIT_FSIZE), with
   // SIGXFSZ ignored, so that a write past it comes back short.
   std::optional<long> fileSizeLimit;
-  // Close standard output before the program starts writing.
+  // Start the program with standard output, or standard input, closed.
   bool closedOutput = false;
+  bool closedInput = false;
   std::string program = TORMEX_BINARY;
 };
 
