@@ -391,6 +391,7 @@ TEST_F(Channels, HostConditionsGiveTheirFailureCodes) {
       {"RO.TXT", ChannelMode::Output, 75},
       {"MEASUREM.ENT", ChannelMode::Input, 53},  // ambiguous: names no file
       {"MEASUREM.ENT", ChannelMode::Output, 75},
+      {"C:\\proc\\self\\exe", ChannelMode::Output, 70},  // this running program: busy
   };
   for (const auto& [name, mode, code] : cases) {
     // A failed open leaves the channel free for the next case.
