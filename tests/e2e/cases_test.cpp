@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -34,13 +33,7 @@ std::vector<std::string> caseNames() {
 
 std::vector<std::string> caseEnvironment(const fs::path& file) {
   if (!fs::exists(file)) return {"PATH=/usr/bin:/bin"};
-  std::vector<std::string> environment;
-  std::istringstream in(readFile(file));
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty()) environment.push_back(line);
-  }
-  return environment;
+  return readLines(file);
 }
 
 // The address in a failure report is the number of the source file that

@@ -26,6 +26,8 @@ class TempDir {
 };
 
 std::string readFile(const std::filesystem::path& path);
+// The lines of a text file that are not empty, without their CR LF or LF.
+std::vector<std::string> readLines(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& bytes);
 
 // Every regular file below root, by relative path, with its bytes.
