@@ -492,18 +492,28 @@ TEST_F(Channels, AShortWriteIsDiskFullAfterTheChannelIsClosed) {
 
 TEST_F(Channels, NoFreeHandleIsTooManyFiles) {
   dir_.write("IN.TXT", "x");
-  for (const auto mode : {ChannelMode::Input, ChannelMode::Output}) {
-    EXPECT_EQ(failureInChild([mode] {
+  dir_.write("SUB/IN.TXT", "x");
+  // Names spelled as on the host, and names whose directory must be listed
+  // to find the entry.
+  const std::pair<const char*, ChannelMode> cases[] = {
+      {"IN.TXT", ChannelMode::Input},      {"NEW.TXT", ChannelMode::Output},
+      {"in.txt", ChannelMode::Input},      {"sub\\IN.TXT", ChannelMode::Input},
+      {"sub\\NEW.TXT", ChannelMode::Output},
+  };
+  for (const auto& [name, mode] : cases) {
+    EXPECT_EQ(failureInChild([name, mode] {
                 // The lowest free descriptor becomes the limit.
                 const int next = ::dup(0);
                 ::close(next);
                 const rlimit limit{static_cast<rlim_t>(next), static_cast<rlim_t>(next)};
                 ::setrlimit(RLIMIT_NOFILE, &limit);
-                openChannel(mode == ChannelMode::Input ? "IN.TXT" : "NEW.TXT", 1, mode);
+                openChannel(name, 1, mode);
               }),
-              67);
+              67)
+        << name;
   }
   EXPECT_FALSE(fs::exists(file("NEW.TXT")));
+  EXPECT_FALSE(fs::exists(file("SUB/NEW.TXT")));
 }
 
 }  // namespace
