@@ -53,7 +53,6 @@ FailureCode openFailure(HostStatus status) {
     case HostStatus::SharingConflict: return FailureCode::PermissionDenied;
     case HostStatus::NoHandles:
     case HostStatus::NoSpace: return FailureCode::TooManyFiles;
-    case HostStatus::DeviceUnavailable: return FailureCode::DeviceUnavailable;
     default: return FailureCode::DeviceIoError;
   }
 }
