@@ -2,6 +2,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -98,12 +99,23 @@ void adjustHeaderForOutput(ProfileHeader& header) {
 
 // ---- The pictures of a record line, parsed once per run ----
 
+// The positions of a column's field depend only on its field number k and
+// the field width w. Each is rounded the first time a record line needs it,
+// so that an "Overflow" comes where it comes, and kept for the lines after.
+struct FieldPositions {
+  std::optional<Integer> end;     // round(k * w)
+  std::optional<Integer> start;   // round((k - 1) * w + 1)
+  std::optional<Integer> length;  // round(w)
+  std::optional<Integer> before;  // round((k - 1) * w)
+};
+
 struct ColumnPlan {
   bool numeric = false;
   // A text format beyond the text limit cannot be built: the column fails
   // when it is written, as the join would.
   bool formatTooLong = false;
   Picture picture;  // the column picture, or for a text column its text format
+  FieldPositions positions;
 };
 
 struct RecordPlan {
@@ -143,17 +155,26 @@ void planRecordLine(const ProfileHeader& header, RecordPlan& plan) {
 
 // ---- Record lines ----
 
+template <class Rounding>
+Integer known(std::optional<Integer>& position, Rounding rounding) {
+  if (!position) position = rounding();
+  return *position;
+}
+
 // What a column with field number k holds, for fields of width w: its field
 // of the line, the part of the field that the line still holds, or its
 // default text. Each position is the product rounded once.
 std::string_view columnValue(std::string_view line, Integer k, Single w,
-                             std::string_view defaultText) {
+                             std::string_view defaultText, FieldPositions& at) {
   if (k == 0) return defaultText;
   const auto length = static_cast<Integer>(line.size());
-  if (roundProduct(k, w) <= length) {
-    return middleView(line, roundProduct(k - 1, w, 1), roundToInteger(w));
+  if (known(at.end, [&] { return roundProduct(k, w); }) <= length) {
+    return middleView(line, known(at.start, [&] { return roundProduct(k - 1, w, 1); }),
+                      known(at.length, [&] { return roundToInteger(w); }));
   }
-  if (roundProduct(k - 1, w) < length) return rightView(line, roundProduct(1 - k, w, length));
+  if (known(at.before, [&] { return roundProduct(k - 1, w); }) < length) {
+    return rightView(line, roundProduct(1 - k, w, length));
+  }
   return defaultText;
 }
 
@@ -180,16 +201,16 @@ void writePiece(const Picture& picture, const PictureItem& item, RecordText& tex
   text.written = text.echo.size();
 }
 
-void writePieces(std::string_view line, const RecordPlan& plan, const Settings& settings,
+void writePieces(std::string_view line, RecordPlan& plan, const Settings& settings,
                  RecordText& text) {
   const ColumnPlan& first = plan.column[1];
   if (first.formatTooLong) raiseFailure(FailureCode::IllegalFunctionCall);
   writePiece(first.picture, PictureItem{std::string_view(settings.defaultTexts[1])}, text);
 
   for (int i = 2; i <= plan.columns; ++i) {
-    const ColumnPlan& column = plan.column[i];
-    const std::string_view value =
-        columnValue(line, settings.fieldNumbers[i], settings.fieldWidth, settings.defaultTexts[i]);
+    ColumnPlan& column = plan.column[i];
+    const std::string_view value = columnValue(line, settings.fieldNumbers[i], settings.fieldWidth,
+                                               settings.defaultTexts[i], column.positions);
     if (column.numeric) {
       writePiece(column.picture, PictureItem{textToNumber(value)}, text);
     } else {
@@ -199,7 +220,7 @@ void writePieces(std::string_view line, const RecordPlan& plan, const Settings& 
   }
 }
 
-void writeRecordLine(std::string_view line, const RecordPlan& plan, const Settings& settings,
+void writeRecordLine(std::string_view line, RecordPlan& plan, const Settings& settings,
                      RecordText& text) {
   text.echo.clear();
   text.written = 0;
