@@ -417,7 +417,7 @@ bool convertPlainDecimal(std::string_view text, Double& value, CallSite site) {
   int power = 0;
   bool point = false;
   bool sawDigit = false;
-  for (; p != end; ++p, skipBlanks()) {
+  for (; p != end; ++p) {
     if (isDigit(*p)) {
       sawDigit = true;
       // Leading zeros leave m at 0 and count no digit; digits beyond the
@@ -431,7 +431,7 @@ bool convertPlainDecimal(std::string_view text, Double& value, CallSite site) {
       }
     } else if (*p == '.' && !point) {
       point = true;
-    } else {
+    } else if (!isBlankByte(*p)) {
       break;
     }
   }
