@@ -78,11 +78,11 @@ struct NumberShape {
 
 // The ten fields of a data line; columns 2 to 11 take fields 1 to 10.
 enum class FieldKind { Number, Text, Flag };
-struct FieldSpec {
+struct FieldKindAndShape {
   FieldKind kind;
   NumberShape shape;
 };
-const FieldSpec kFieldSpecs[kFields] = {
+const FieldKindAndShape kFieldLayout[kFields] = {
     {FieldKind::Number, {99999.0, 4, true}},   // "#######.##"
     {FieldKind::Number, {9999.0, 0, false}},   // "##,###"
     {FieldKind::Text, {}},                     // "&        &"
@@ -177,15 +177,15 @@ void appendField(std::string& line, std::string_view value, bool rightAligned,
 
 void makeLine(Random& random, std::string& line) {
   line.clear();
-  for (const FieldSpec& spec : kFieldSpecs) {
-    switch (spec.kind) {
+  for (const FieldKindAndShape& field : kFieldLayout) {
+    switch (field.kind) {
       case FieldKind::Number:
         // Right-aligned, or left-aligned after one blank.
         if (random.chance(70)) {
-          appendField(line, numberText(random, spec.shape), true);
+          appendField(line, numberText(random, field.shape), true);
         } else {
           line.push_back(' ');
-          appendField(line, numberText(random, spec.shape), false, kFieldWidth - 1);
+          appendField(line, numberText(random, field.shape), false, kFieldWidth - 1);
         }
         break;
       case FieldKind::Text:
