@@ -180,17 +180,33 @@ void takeScientific(const char* text, const char* end, Digits& x) {
   x.exp = power + 1;
 }
 
-// The first 16 significant digits of a positive finite double's exact value,
-// cut without rounding.
-Digits cutDigits(double a) {
+constexpr std::array<std::uint64_t, 20> kPowersOf10u64 = [] {
+  std::array<std::uint64_t, 20> p{};
+  p[0] = 1;
+  for (std::size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 10;
+  return p;
+}();
+
+// A positive finite double as m * 2^q, m a whole number below 2^53.
+void decompose(double a, std::uint64_t& m, int& q) {
   const auto bits = std::bit_cast<std::uint64_t>(a);
   const int biased = static_cast<int>(bits >> 52);
-  std::uint64_t m = bits & ((std::uint64_t{1} << 52) - 1);
-  int q = -1074;
+  m = bits & ((std::uint64_t{1} << 52) - 1);
+  q = -1074;
   if (biased != 0) {
     m |= std::uint64_t{1} << 52;
     q = biased - 1075;
   }
+}
+
+// The first 16 significant digits of a positive finite double's exact value
+// as one integer: t = floor(a * 10^(16 - exp)), 10^15 <= t < 10^16, so that
+// a = 0.d1...d16... * 10^exp. Exact with 128-bit arithmetic for magnitudes
+// from about 10^-22 to 10^38; false outside.
+bool cutToInteger(double a, std::uint64_t& t, int& exp) {
+  std::uint64_t m = 0;
+  int q = 0;
+  decompose(a, m, q);
   // a = m * 2^q lies in [2^(b-1), 2^b), so its decimal exponent is
   // floor((b - 1) log10 2) + 1 or one more. The multiply-shift computes
   // that floor exactly for |b - 1| below 1200.
@@ -199,34 +215,46 @@ Digits cutDigits(double a) {
   const int estimate = (((b - 1) * 78913) >> 18) + 1;
   const int scale = 16 - estimate;  // a * 10^scale lies in [1e15, 2e16)
 
-  Digits x;
-  std::uint64_t t = 0;
-  bool exact = false;
   if (scale >= 0 && scale < static_cast<int>(kPowersOf5.size())) {
     // a * 10^scale = m * 5^scale * 2^(q + scale); m * 5^scale fits in 128 bits.
     const Wide product = Wide{m} * kPowersOf5[static_cast<std::size_t>(scale)];
     const int shift = q + scale;
     if (shift >= 0) {
       t = static_cast<std::uint64_t>(product << shift);
-      exact = true;
     } else if (shift > -128) {
       t = static_cast<std::uint64_t>(product >> -shift);
-      exact = true;
+    } else {
+      return false;
     }
   } else if (scale < 0 && -scale < static_cast<int>(kPowersOf10.size()) && q >= 0 &&
              mBits + q <= 128) {
     // A whole number below 2^128.
     t = static_cast<std::uint64_t>((Wide{m} << q) / kPowersOf10[static_cast<std::size_t>(-scale)]);
-    exact = true;
+  } else {
+    return false;
   }
-  if (exact) {
-    int power = estimate;
-    if (t >= k1e16) {
-      t /= 10;
-      ++power;
-    }
-    writeEightDigits(static_cast<std::uint32_t>(t / 100'000'000), x.d.data());
-    writeEightDigits(static_cast<std::uint32_t>(t % 100'000'000), x.d.data() + 8);
+  exp = estimate;
+  if (t >= k1e16) {
+    t /= 10;
+    ++exp;
+  }
+  return true;
+}
+
+// The 16 decimal digits of t (below 10^16), leading zeros included.
+void writeSixteenDigits(std::uint64_t t, char* out) {
+  writeEightDigits(static_cast<std::uint32_t>(t / 100'000'000), out);
+  writeEightDigits(static_cast<std::uint32_t>(t % 100'000'000), out + 8);
+}
+
+// The first 16 significant digits of a positive finite double's exact value,
+// cut without rounding.
+Digits cutDigits(double a) {
+  Digits x;
+  std::uint64_t t = 0;
+  int power = 0;
+  if (cutToInteger(a, t, power)) {
+    writeSixteenDigits(t, x.d.data());
     x.n = 16;
     x.exp = power;
     dropTrailingZeros(x);
@@ -240,6 +268,9 @@ Digits cutDigits(double a) {
   char text[40];
   const auto end = std::to_chars(text, text + sizeof text, a, std::chars_format::scientific, 23).ptr;
   takeScientific(text, end, x);
+  std::uint64_t m = 0;
+  int q = 0;
+  decompose(a, m, q);
   const long digitBound = q >= 0 ? x.exp : static_cast<long>(x.exp) - q;
   const bool tailZero = std::all_of(text + 17, text + 25, [](char c) { return c == '0'; });
   if (digitBound > 24 && tailZero) {
@@ -311,13 +342,60 @@ struct NumberText {
   std::string_view view() const { return {bytes, static_cast<std::size_t>(length)}; }
 };
 
-// Lays out a rounded digit string with k integer digits (the digits are the
-// value 0.d1...dn * 10^pointExp), sign and yen, fill or "%" when the number
-// is up to 4 positions wider than the field, the decimals, then `exponent`
-// and a trailing sign. Returns false, writing nothing, when the number is
-// more than 4 positions wider than the field.
-bool layOut(NumberText& out, const PictureField& f, const Digits& r, int k, int pointExp,
-            bool thousands, char sign, std::string_view exponent) {
+// The digits of a rounded value, given two ways: a digit string (the value
+// 0.d1...dn * 10^pointExp), or the integer part and the decimals as whole
+// numbers. Each writes the k integer digits, with a "," between groups of
+// three when asked, and the D decimals.
+struct DigitString {
+  const Digits& r;
+  int pointExp;
+  void integerDigits(NumberText& out, int k, bool thousands) const {
+    for (int i = 0; i < k; ++i) {
+      if (i > 0 && thousands && (k - i) % 3 == 0) out.put(',');
+      out.put(i < r.n ? r.d[static_cast<std::size_t>(i)] : '0');
+    }
+  }
+  void decimals(NumberText& out, int count) const {
+    for (int j = 1; j <= count; ++j) {
+      const int index = pointExp - 1 + j;
+      out.put(index >= 0 && index < r.n ? r.d[static_cast<std::size_t>(index)] : '0');
+    }
+  }
+};
+
+struct WholeAndFraction {
+  std::uint64_t whole;     // k digits
+  std::uint64_t fraction;  // below 10^D
+  // Written from the last digit back.
+  void integerDigits(NumberText& out, int k, bool thousands) const {
+    const int commas = thousands && k > 0 ? (k - 1) / 3 : 0;
+    char* p = out.bytes + out.length + k + commas;
+    out.length += k + commas;
+    std::uint64_t x = whole;
+    for (int i = 1; i <= k; ++i) {
+      *--p = static_cast<char>('0' + x % 10);
+      x /= 10;
+      if (thousands && i % 3 == 0 && i < k) *--p = ',';
+    }
+  }
+  void decimals(NumberText& out, int count) const {
+    char* p = out.bytes + out.length + count;
+    out.length += count;
+    std::uint64_t x = fraction;
+    for (int j = 0; j < count; ++j) {
+      *--p = static_cast<char>('0' + x % 10);
+      x /= 10;
+    }
+  }
+};
+
+// Lays out a rounded value with k integer digits: sign and yen, fill or "%"
+// when the number is up to 4 positions wider than the field, the decimals,
+// then `exponent` and a trailing sign. Returns false, writing nothing, when
+// the number is more than 4 positions wider than the field.
+template <class Value>
+bool layOut(NumberText& out, const PictureField& f, const Value& value, int k, bool thousands,
+            char sign, std::string_view exponent) {
   const bool signInFront = f.trailingSign == 0 && sign != ' ';
   const int commas = thousands && k > 0 ? (k - 1) / 3 : 0;
   const int needed = k + commas + (signInFront ? 1 : 0) + (f.yen ? 1 : 0);
@@ -337,17 +415,11 @@ bool layOut(NumberText& out, const PictureField& f, const Digits& r, int k, int 
   out.fill(fill, f.asteriskFill ? '*' : ' ');
   if (signInFront) out.put(sign);
   if (f.yen) out.put(kYen);
-  for (int i = 0; i < k; ++i) {
-    if (i > 0 && thousands && (k - i) % 3 == 0) out.put(',');
-    out.put(i < r.n ? r.d[static_cast<std::size_t>(i)] : '0');
-  }
+  value.integerDigits(out, k, thousands);
   if (reservedZero) out.put('0');
   if (f.hasPoint) {
     out.put('.');
-    for (int j = 1; j <= f.decimals; ++j) {
-      const int index = pointExp - 1 + j;
-      out.put(index >= 0 && index < r.n ? r.d[static_cast<std::size_t>(index)] : '0');
-    }
+    value.decimals(out, f.decimals);
   }
   out.put(exponent);
   if (f.trailingSign != 0) out.put(sign);
@@ -387,13 +459,18 @@ void exponentForm(NumberText& out, const PictureField& f, const Digits& digits, 
   }
   exponent[length++] = static_cast<char>('0' + magnitude % 10);
   // The mantissa is never more than 2 positions wider than the field.
-  layOut(out, f, r, integerDigits, integerDigits, false, sign,
+  layOut(out, f, DigitString{r, integerDigits}, integerDigits, false, sign,
          std::string_view(exponent, length));
 }
 
+char signOf(const PictureField& f, bool negative) {
+  return negative ? '-' : (f.leadingPlus || f.trailingSign == '+') ? '+' : ' ';
+}
+
+// The general route: the number as its digit string, rounded to the field.
 void formatNumber(NumberText& out, const PictureField& f, const Digits& digits, bool negative,
                   char letter) {
-  const char sign = negative ? '-' : (f.leadingPlus || f.trailingSign == '+') ? '+' : ' ';
+  const char sign = signOf(f, negative);
   if (f.exponentDigits != 0) {
     exponentForm(out, f, digits, sign, letter, false);
     return;
@@ -405,9 +482,77 @@ void formatNumber(NumberText& out, const PictureField& f, const Digits& digits, 
   Digits r = digits;
   roundDigits(r, r.exp + f.decimals);
   const int k = r.n == 0 ? 0 : std::max(r.exp, 0);
-  if (!layOut(out, f, r, k, r.exp, f.thousands, sign, {})) {
+  if (!layOut(out, f, DigitString{r, r.exp}, k, f.thousands, sign, {})) {
     exponentForm(out, f, digits, sign, letter, true);
   }
+}
+
+// The number of decimal digits of x, 1 or more.
+int decimalLength(std::uint64_t x) {
+  const int estimate = (std::bit_width(x) * 1233) >> 12;  // floor(bits * log10 2)
+  return estimate + (x >= kPowersOf10u64[static_cast<std::size_t>(estimate)] ? 1 : 0);
+}
+
+// Division by 10^k of a number below 2^55 as a multiplication: with
+// s = 55 + ceil(log2 10^k) and M = ceil(2^s / 10^k), floor(n * M / 2^s) is
+// floor(n / 10^k) for every such n (the error n * (M * 10^k - 2^s) / 2^s
+// stays below 1). A hardware division costs many times more.
+struct Reciprocal {
+  Wide multiplier;
+  int shift;
+};
+constexpr int kDividendBits = 55;
+
+constexpr std::array<Reciprocal, 20> kReciprocalsOf10 = [] {
+  std::array<Reciprocal, 20> table{};
+  for (std::size_t k = 0; k < table.size(); ++k) {
+    const Wide divisor = kPowersOf10u64[k];
+    int bits = 0;
+    while ((Wide{1} << bits) < divisor) ++bits;
+    const int shift = kDividendBits + bits;
+    table[k] = {((Wide{1} << shift) + divisor - 1) / divisor, shift};
+  }
+  return table;
+}();
+
+std::uint64_t divideByPowerOf10(std::uint64_t n, int k) {
+  const Reciprocal& r = kReciprocalsOf10[static_cast<std::size_t>(k)];
+  return static_cast<std::uint64_t>((Wide{n} * r.multiplier) >> r.shift);
+}
+
+// The usual case, the same rules on whole numbers: a number that fits its
+// field without the exponent form and has at most 16 digits up to its last
+// shown decimal. The cut digits come as one integer t (16 digits, the
+// magnitude is t * 10^(exp - 16) cut), and rounding to D decimals is a
+// division: q = t / 10^drop, one more when the remainder is at least half
+// of 10^drop, so that q is the rounded magnitude in units of 10^-D. Its
+// integer part and decimals are laid out as the general route lays out its
+// rounded digit string. Returns false, writing nothing, when the general
+// route must decide: exponent form, digits not exactly computable here,
+// more than 16 digits up to the last decimal, or a number wider than its
+// field.
+bool formatUsualCase(NumberText& out, const PictureField& f, double magnitude, bool negative) {
+  if (f.exponentDigits != 0 || f.decimals > 19) return false;
+  const int decimals = f.decimals;
+  std::uint64_t q = 0;  // at most 10^16, below 2^55
+  if (magnitude != 0) {
+    std::uint64_t t = 0;
+    int exp = 0;
+    if (!cutToInteger(magnitude, t, exp)) return false;
+    const int drop = 16 - exp - decimals;  // digits of t after the last shown one
+    if (drop < 0) return false;
+    if (drop <= 16) {
+      q = divideByPowerOf10(t, drop);
+      const std::uint64_t rest = t - q * kPowersOf10u64[static_cast<std::size_t>(drop)];
+      if (2 * rest >= kPowersOf10u64[static_cast<std::size_t>(drop)]) ++q;
+    }
+    // drop above 16: below half a unit of the last position (t < 10^16),
+    // which leaves zero.
+  }
+  const std::uint64_t whole = divideByPowerOf10(q, decimals);
+  const WholeAndFraction value{whole, q - whole * kPowersOf10u64[static_cast<std::size_t>(decimals)]};
+  const int k = whole == 0 ? 0 : decimalLength(whole);
+  return layOut(out, f, value, k, f.thousands, signOf(f, negative), {});
 }
 
 // ---------------------------------------------------------------------------
@@ -451,7 +596,11 @@ void formatText(Sink& sink, const PictureField& f, std::string_view text) {
   }
 }
 
-template <class Sink>
+// Whether numbers take the usual-case route where it applies; tests turn it
+// off to compare it with the general route.
+enum class Route : bool { General, Usual };
+
+template <Route route, class Sink>
 std::optional<FailureCode> formatItem(Sink& sink, const PictureField& field,
                                       const PictureItem& item) {
   if (field.kind == PictureField::Kind::Text) {
@@ -460,31 +609,37 @@ std::optional<FailureCode> formatItem(Sink& sink, const PictureField& field,
     formatText(sink, field, *text);
     return std::nullopt;
   }
-  Digits digits;
-  bool negative = false;
+  // Every Integer and Single is exactly a Double.
+  double value = 0;
   char letter = 'E';
   if (const auto* n = std::get_if<Integer>(&item)) {
-    digits = integerDigits(*n);
-    negative = *n < 0;
+    value = *n;
   } else if (const auto* s = std::get_if<Single>(&item)) {
-    if (!std::isfinite(*s)) return FailureCode::Overflow;
-    if (*s != 0) digits = cutDigits(std::fabs(static_cast<double>(*s)));
-    negative = *s < 0;
+    value = *s;
   } else if (const auto* d = std::get_if<Double>(&item)) {
-    if (!std::isfinite(*d)) return FailureCode::Overflow;
-    if (*d != 0) digits = cutDigits(std::fabs(*d));
-    negative = *d < 0;
+    value = *d;
     letter = 'D';
   } else {
     return FailureCode::TypeMismatch;
   }
+  if (!std::isfinite(value)) return FailureCode::Overflow;
+  const bool negative = value < 0;
   NumberText text;
-  formatNumber(text, field, digits, negative, letter);
+  if (route == Route::General || !formatUsualCase(text, field, std::fabs(value), negative)) {
+    const auto* n = std::get_if<Integer>(&item);
+    Digits digits;
+    if (n != nullptr) {
+      digits = integerDigits(*n);
+    } else if (value != 0) {
+      digits = cutDigits(std::fabs(value));
+    }
+    formatNumber(text, field, digits, negative, letter);
+  }
   sink.append(text.view());
   return std::nullopt;
 }
 
-template <class Sink>
+template <Route route = Route::Usual, class Sink>
 std::optional<FailureCode> formatItems(Sink& sink, const Picture& picture,
                                        std::span<const PictureItem> items) {
   if (picture.empty) return FailureCode::IllegalFunctionCall;
@@ -500,7 +655,7 @@ std::optional<FailureCode> formatItems(Sink& sink, const Picture& picture,
     // The literal before a later field was written after the item before.
     if (at == 0) sink.append(segment.literal);
     if (static_cast<int>(at) == picture.tooLongSegment) return FailureCode::IllegalFunctionCall;
-    if (auto failure = formatItem(sink, segment.field, item)) return failure;
+    if (auto failure = formatItem<route>(sink, segment.field, item)) return failure;
     if (++at == segments.size()) {
       sink.append(picture.tail);
       if (picture.endsInLeadByte) return FailureCode::IllegalFunctionCall;
@@ -627,6 +782,12 @@ std::optional<FailureCode> formatWithPicture(std::string& out, const Picture& pi
                                              std::span<const PictureItem> items) {
   StringSink sink{out};
   return formatItems(sink, picture, items);
+}
+
+std::optional<FailureCode> formatWithPictureGenerally(std::string& out, const Picture& picture,
+                                                      std::span<const PictureItem> items) {
+  StringSink sink{out};
+  return formatItems<Route::General>(sink, picture, items);
 }
 
 void writeWithPicture(Destination to, const Picture& picture, std::span<const PictureItem> items,

@@ -67,6 +67,11 @@ using PictureItem = std::variant<Integer, Single, Double, std::string_view>;
 std::optional<FailureCode> formatWithPicture(std::string& out, const Picture& picture,
                                              std::span<const PictureItem> items);
 
+// The same by the general route alone, without the shortcut for numbers
+// that fit their fields: for tests, which compare the two.
+std::optional<FailureCode> formatWithPictureGenerally(std::string& out, const Picture& picture,
+                                                      std::span<const PictureItem> items);
+
 // Writes items through picture to a channel or the console, then raises the
 // failure that stopped the write, if any, once the bytes before it are out.
 void writeWithPicture(Destination to, const Picture& picture, std::span<const PictureItem> items,

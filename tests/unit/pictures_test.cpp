@@ -593,3 +593,89 @@ TEST(Pictures, SixteenDigitsAreTheExactValueCut) {
 
 }  // namespace
 }  // namespace tormex
+
+namespace tormex {
+namespace {
+
+// Values that put the rounding to `decimals` places to the test: random
+// magnitudes, whole multiples and halves of the last position and their
+// neighbours a few units in the last place away, 16 and 17 digit numbers,
+// carries through nines, and Singles and Integers.
+PictureItem boundaryNumber(std::mt19937_64& random, int decimals) {
+  const auto pick = [&](unsigned n) { return static_cast<int>(random() % n); };
+  const int kind = pick(10);
+  double value = 0;
+  if (kind == 0) {
+    value = static_cast<double>(random() >> 11) * 0x1p-53 * std::pow(10.0, pick(60) - 30);
+  } else if (kind <= 4) {
+    // k / 10^D or (k + 1/2) / 10^D, k of up to 17 digits, nudged by a few ulps.
+    const double k = std::floor(static_cast<double>(random() >> 11) * 0x1p-53 *
+                                std::pow(10.0, pick(18)));
+    const double scale = std::pow(10.0, decimals + pick(3) - 1);
+    value = (k + (kind >= 3 ? 0.5 : 0.0)) / scale;
+    const int nudge = pick(7) - 3;
+    for (int i = 0; i < std::abs(nudge); ++i) {
+      value = std::nextafter(value, nudge < 0 ? 0.0 : HUGE_VAL);
+    }
+  } else if (kind <= 6) {
+    // A 16 or 17 digit decimal number read to the nearest double.
+    char text[64];
+    std::snprintf(text, sizeof text, "%llu.%llue%d",
+                  static_cast<unsigned long long>(1 + random() % 9),
+                  static_cast<unsigned long long>(random() % 10'000'000'000'000'000ULL),
+                  pick(40) - 20);
+    value = std::strtod(text, nullptr);
+  } else if (kind == 7) {
+    // Nines that carry: 9.99...95 and its neighbours.
+    const int nines = 1 + pick(17);
+    value = (std::pow(10.0, nines) - 0.5) / std::pow(10.0, decimals + pick(3) - 1);
+    if (random() % 2) value = std::nextafter(value, random() % 2 ? 0.0 : HUGE_VAL);
+  } else if (kind == 8) {
+    const float single = static_cast<float>(static_cast<double>(random() >> 11) * 0x1p-53 *
+                                            std::pow(10.0, pick(24) - 12));
+    return Single{random() % 2 ? -single : single};
+  } else {
+    return static_cast<Integer>(random());
+  }
+  if (random() % 2) value = -value;
+  return random() % 20 == 0 ? PictureItem{static_cast<Single>(value)} : PictureItem{value};
+}
+
+// Numbers that fit their fields take a shortcut; it must write what the
+// general route writes, byte for byte.
+TEST(Pictures, TheShortcutWritesWhatTheGeneralRouteWrites) {
+  std::vector<std::string> pictures = {"#######.##", "##,###", "+##.##^^^^", "####",
+                                       "#####.####", "######.#-", "#######.###", "#####",
+                                       "########", "**\x5C##,###.##-", ".####", "+#.#"};
+  for (const Case& c : kCases) pictures.emplace_back(c.picture);
+  std::mt19937_64 random(31337);
+  for (int i = 0; i < 400; ++i) pictures.push_back(generateNumericField(random).picture);
+
+  std::string fast;
+  std::string general;
+  long compared = 0;
+  for (const std::string& text : pictures) {
+    const Picture picture = parsePicture(text);
+    if (picture.segments.empty() || picture.tooLongSegment == 0 ||
+        picture.segments[0].field.kind != PictureField::Kind::Numeric) {
+      continue;
+    }
+    const int decimals = picture.segments[0].field.decimals;
+    const std::array<PictureItem, 3> fixed = {D(0.0), D(-0.0), S(-0.0f)};
+    for (int v = 0; v < 6000; ++v) {
+      const PictureItem item = v < 3 ? fixed[static_cast<std::size_t>(v)]
+                                     : boundaryNumber(random, decimals);
+      fast.clear();
+      general.clear();
+      const auto fastFailure = formatWithPicture(fast, picture, std::span(&item, 1));
+      const auto generalFailure = formatWithPictureGenerally(general, picture, std::span(&item, 1));
+      ASSERT_EQ(fast, general) << text << " " << describe(item);
+      ASSERT_EQ(fastFailure, generalFailure) << text << " " << describe(item);
+      ++compared;
+    }
+  }
+  EXPECT_GE(compared, 3'000'000);
+}
+
+}  // namespace
+}  // namespace tormex
