@@ -184,19 +184,38 @@ std::string_view columnValue(std::string_view line, Integer k, Single w,
 struct RecordText {
   Text echo;
   std::size_t written = 0;  // the bytes of echo that the file got
+  // The file gets its pieces a line at a time: fileHas of them are handed
+  // over, and the rest are handed over as soon as they would fill the
+  // file's buffer, where a write could fail.
+  std::size_t fileHas = 0;
+  std::size_t room = 0;  // what the file's buffer took at the line's start
 };
+
+// Hands the pieces not yet handed over to the output file, with a line end
+// when asked.
+void giveToFile(RecordText& text, std::size_t end, bool lineEnd,
+                CallSite site = CallSite::current()) {
+  const std::string_view bytes = std::string_view(text.echo).substr(text.fileHas, end - text.fileHas);
+  text.fileHas = end;  // handed over even when the write fails
+  writeText(toChannel(kOutputChannel), bytes, lineEnd, site);
+}
 
 // Every piece of a record line goes to the output file, and then the same
 // to the console. A piece is formatted once; the console's copies are
 // gathered and shown with one write when the line is complete or when a
 // failure stops it, so the console always shows the pieces the file got
 // before the failure. When a picture fails, the file gets what the write
-// made before the failure and the console nothing of that piece.
+// made before the failure and the console nothing of that piece. The file
+// gets the pieces at once unless a piece would fill its buffer: then it
+// gets them with that piece, so that a failing write fails where it would
+// with one write per piece.
 void writePiece(const Picture& picture, const PictureItem& item, RecordText& text,
                 CallSite site = CallSite::current()) {
   const auto failure =
       formatWithPicture(text.echo, picture, std::span<const PictureItem>(&item, 1));
-  writeBytes(toChannel(kOutputChannel), std::string_view(text.echo).substr(text.written), site);
+  if (failure || text.echo.size() - text.fileHas >= text.room) {
+    giveToFile(text, text.echo.size(), false, site);
+  }
   if (failure) raiseFailure(*failure, site);
   text.written = text.echo.size();
 }
@@ -224,14 +243,18 @@ void writeRecordLine(std::string_view line, RecordPlan& plan, const Settings& se
                      RecordText& text) {
   text.echo.clear();
   text.written = 0;
+  text.fileHas = 0;
+  text.room = outputRoom(kOutputChannel);
   try {
     writePieces(line, plan, settings, text);
   } catch (...) {
+    // The pieces still held back fit the file's buffer: they cannot fail.
+    if (text.fileHas < text.written) giveToFile(text, text.written, false);
     writeBytes(toConsole, std::string_view(text.echo).substr(0, text.written));
     throw;
   }
   writeBytes(toConsole, text.echo);
-  writeText(toChannel(kOutputChannel), "", true);
+  giveToFile(text, text.echo.size(), true);
   writeText(toConsole, "", true);
 }
 

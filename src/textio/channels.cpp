@@ -510,6 +510,12 @@ void writeBytes(Destination to, std::string_view bytes, CallSite site) {
   appendOutput(outputChannel(to.channel, site), bytes.data(), bytes.size(), site);
 }
 
+std::size_t outputRoom(int channel) {
+  if (!inRange(channel)) return 0;
+  const Channel& ch = table[static_cast<std::size_t>(channel)];
+  return ch.open && ch.mode == ChannelMode::Output ? kOutputBlockSize - ch.count : 0;
+}
+
 void closeAllChannelsQuietly() {
   for (Channel& ch : table) {
     if (!ch.open) continue;

@@ -59,6 +59,11 @@ void writeText(Destination to, std::string_view text, bool lineEnd,
 // picture writes use.
 void writeBytes(Destination to, std::string_view bytes, CallSite site = CallSite::current());
 
+// The bytes an output channel takes before its buffer is written to its
+// file (a write of fewer bytes cannot fail); 0 when the channel is not open
+// for output.
+std::size_t outputRoom(int channel);
+
 // Closes every channel for the end sequence; errors are dropped.
 void closeAllChannelsQuietly();
 
