@@ -426,18 +426,50 @@ bool layOut(NumberText& out, const PictureField& f, const Value& value, int k, b
   return true;
 }
 
-// The exponent form: a mantissa with I integer digits, then the letter, the
-// exponent's sign and two or three digits.
+// The exponent form's mantissa: I integer digits (a position stays free for
+// a sign in front and for the yen sign) and M = I + D significant digits,
+// at least one.
+struct Mantissa {
+  int integerDigits;
+  int significant;
+};
+
+Mantissa mantissaOf(const PictureField& f) {
+  const int integerDigits =
+      std::max(f.integerPositions - (f.yen ? 1 : 0) - (f.trailingSign != 0 ? 0 : 1), 0);
+  const int significant = integerDigits + f.decimals;
+  if (significant <= 0) return {1, 1};
+  return {integerDigits, significant};
+}
+
+// The letter, the exponent's sign and two or three digits; with two, a
+// magnitude of 100 or more shows "%" for its tens.
+struct ExponentText {
+  char bytes[5];
+  std::size_t length = 0;
+  std::string_view view() const { return {bytes, length}; }
+};
+
+ExponentText exponentText(const PictureField& f, char letter, int power) {
+  const int magnitude = power < 0 ? -power : power;
+  ExponentText e;
+  e.bytes[e.length++] = letter;
+  e.bytes[e.length++] = power < 0 ? '-' : '+';
+  if (f.exponentDigits == 3) e.bytes[e.length++] = static_cast<char>('0' + magnitude / 100);
+  if (f.exponentDigits != 3 && magnitude >= 100) {
+    e.bytes[e.length++] = '%';
+  } else {
+    e.bytes[e.length++] = static_cast<char>('0' + magnitude / 10 % 10);
+  }
+  e.bytes[e.length++] = static_cast<char>('0' + magnitude % 10);
+  return e;
+}
+
+// The exponent form: a mantissa with I integer digits, then the exponent.
 void exponentForm(NumberText& out, const PictureField& f, const Digits& digits, char sign,
                   char letter, bool overflowed) {
   if (overflowed) out.put('%');
-  int integerDigits = f.integerPositions - (f.yen ? 1 : 0) - (f.trailingSign != 0 ? 0 : 1);
-  integerDigits = std::max(integerDigits, 0);
-  int significant = integerDigits + f.decimals;
-  if (significant <= 0) {
-    significant = 1;
-    integerDigits = 1;
-  }
+  auto [integerDigits, significant] = mantissaOf(f);
   Digits r = digits;
   roundDigits(r, significant);
   int power = 0;
@@ -446,21 +478,9 @@ void exponentForm(NumberText& out, const PictureField& f, const Digits& digits, 
   } else {
     power = r.exp - integerDigits;
   }
-  const int magnitude = power < 0 ? -power : power;
-  char exponent[5];
-  exponent[0] = letter;
-  exponent[1] = power < 0 ? '-' : '+';
-  std::size_t length = 2;
-  if (f.exponentDigits == 3) exponent[length++] = static_cast<char>('0' + magnitude / 100);
-  if (f.exponentDigits != 3 && magnitude >= 100) {
-    exponent[length++] = '%';
-  } else {
-    exponent[length++] = static_cast<char>('0' + magnitude / 10 % 10);
-  }
-  exponent[length++] = static_cast<char>('0' + magnitude % 10);
   // The mantissa is never more than 2 positions wider than the field.
   layOut(out, f, DigitString{r, integerDigits}, integerDigits, false, sign,
-         std::string_view(exponent, length));
+         exponentText(f, letter, power).view());
 }
 
 char signOf(const PictureField& f, bool negative) {
@@ -520,39 +540,67 @@ std::uint64_t divideByPowerOf10(std::uint64_t n, int k) {
   return static_cast<std::uint64_t>((Wide{n} * r.multiplier) >> r.shift);
 }
 
-// The usual case, the same rules on whole numbers: a number that fits its
-// field without the exponent form and has at most 16 digits up to its last
-// shown decimal. The cut digits come as one integer t (16 digits, the
-// magnitude is t * 10^(exp - 16) cut), and rounding to D decimals is a
-// division: q = t / 10^drop, one more when the remainder is at least half
-// of 10^drop, so that q is the rounded magnitude in units of 10^-D. Its
-// integer part and decimals are laid out as the general route lays out its
-// rounded digit string. Returns false, writing nothing, when the general
-// route must decide: exponent form, digits not exactly computable here,
-// more than 16 digits up to the last decimal, or a number wider than its
-// field.
-bool formatUsualCase(NumberText& out, const PictureField& f, double magnitude, bool negative) {
-  if (f.exponentDigits != 0 || f.decimals > 19) return false;
-  const int decimals = f.decimals;
-  std::uint64_t q = 0;  // at most 10^16, below 2^55
-  if (magnitude != 0) {
-    std::uint64_t t = 0;
-    int exp = 0;
-    if (!cutToInteger(magnitude, t, exp)) return false;
-    const int drop = 16 - exp - decimals;  // digits of t after the last shown one
-    if (drop < 0) return false;
-    if (drop <= 16) {
-      q = divideByPowerOf10(t, drop);
-      const std::uint64_t rest = t - q * kPowersOf10u64[static_cast<std::size_t>(drop)];
-      if (2 * rest >= kPowersOf10u64[static_cast<std::size_t>(drop)]) ++q;
-    }
-    // drop above 16: below half a unit of the last position (t < 10^16),
-    // which leaves zero.
-  }
+// The cut digits t (below 10^16) rounded to units of 10^drop, 0 <= drop:
+// t / 10^drop, one more when the remainder is at least half of 10^drop.
+std::uint64_t roundToUnits(std::uint64_t t, int drop) {
+  if (drop > 16) return 0;  // below half a unit (t < 10^16)
+  const std::uint64_t unit = kPowersOf10u64[static_cast<std::size_t>(drop)];
+  const std::uint64_t q = divideByPowerOf10(t, drop);
+  return 2 * (t - q * unit) >= unit ? q + 1 : q;
+}
+
+// q units of 10^-D as its integer part and D decimals.
+WholeAndFraction splitDecimals(std::uint64_t q, int decimals) {
   const std::uint64_t whole = divideByPowerOf10(q, decimals);
-  const WholeAndFraction value{whole, q - whole * kPowersOf10u64[static_cast<std::size_t>(decimals)]};
-  const int k = whole == 0 ? 0 : decimalLength(whole);
-  return layOut(out, f, value, k, f.thousands, signOf(f, negative), {});
+  return {whole, q - whole * kPowersOf10u64[static_cast<std::size_t>(decimals)]};
+}
+
+// The usual cases, the same rules on whole numbers: the 16 cut digits come
+// as one integer t (the magnitude is t * 10^(exp - 16), cut), rounding is a
+// division by a power of ten (roundToUnits), and the rounded value, q units
+// of its last shown position, is laid out from its integer part and
+// decimals as the general route lays out its rounded digit string.
+//   Fixed form: q units of 10^-D, for a number with at most 16 digits up to
+//   its last decimal (drop >= 0) that fits its field.
+//   Exponent form (carets): q of M significant digits, for M up to 16.
+// Returns false, writing nothing, when the general route must decide:
+// digits not exactly computable here, more digits than that, or a number
+// wider than its field (exponent form with "%").
+bool formatUsualCase(NumberText& out, const PictureField& f, double magnitude, bool negative,
+                     char letter) {
+  if (f.decimals > 19) return false;
+  std::uint64_t t = 0;  // 0 for zero
+  int exp = 0;
+  if (magnitude != 0 && !cutToInteger(magnitude, t, exp)) return false;
+  const char sign = signOf(f, negative);
+
+  if (f.exponentDigits != 0) {
+    auto [integerDigits, significant] = mantissaOf(f);
+    if (significant > 16) return false;
+    std::uint64_t q = 0;
+    int power = 0;
+    if (t == 0) {
+      integerDigits = std::min(integerDigits, 1);
+    } else {
+      q = roundToUnits(t, 16 - significant);
+      if (q == kPowersOf10u64[static_cast<std::size_t>(significant)]) {  // carried: 99.6 -> 100
+        q /= 10;
+        ++exp;
+      }
+      power = exp - integerDigits;
+    }
+    // The mantissa is never more than 2 positions wider than the field.
+    layOut(out, f, splitDecimals(q, f.decimals), integerDigits, false, sign,
+           exponentText(f, letter, power).view());
+    return true;
+  }
+
+  const int drop = 16 - exp - f.decimals;  // digits of t after the last shown one
+  if (t != 0 && drop < 0) return false;
+  const std::uint64_t q = t == 0 ? 0 : roundToUnits(t, drop);  // at most 10^16
+  const WholeAndFraction value = splitDecimals(q, f.decimals);
+  const int k = value.whole == 0 ? 0 : decimalLength(value.whole);
+  return layOut(out, f, value, k, f.thousands, sign, {});
 }
 
 // ---------------------------------------------------------------------------
@@ -625,7 +673,7 @@ std::optional<FailureCode> formatItem(Sink& sink, const PictureField& field,
   if (!std::isfinite(value)) return FailureCode::Overflow;
   const bool negative = value < 0;
   NumberText text;
-  if (route == Route::General || !formatUsualCase(text, field, std::fabs(value), negative)) {
+  if (route == Route::General || !formatUsualCase(text, field, std::fabs(value), negative, letter)) {
     const auto* n = std::get_if<Integer>(&item);
     Digits digits;
     if (n != nullptr) {
