@@ -335,8 +335,11 @@ struct NumberText {
     std::memcpy(bytes + length, s.data(), s.size());
     length += static_cast<int>(s.size());
   }
+  // count is at most 24 (the positions of a field), and a fill comes first
+  // or after one or two "%": a fixed-size store is cheaper than a call.
   void fill(int count, char c) {
-    std::memset(bytes + length, c, static_cast<std::size_t>(count));
+    static_assert(sizeof bytes >= 2 + 32);
+    std::memset(bytes + length, c, 32);
     length += count;
   }
   std::string_view view() const { return {bytes, static_cast<std::size_t>(length)}; }
@@ -363,29 +366,51 @@ struct DigitString {
   }
 };
 
+// Writes the last `count` digits of x ending at end, two at a time (in 32
+// bits when x fits, which is cheaper).
+template <class Unsigned>
+void writeDigitsBefore(char* end, Unsigned x, int count) {
+  for (; count >= 2; count -= 2) {
+    end -= 2;
+    std::memcpy(end, &kDigitPairs[2 * (x % 100)], 2);
+    x /= 100;
+  }
+  if (count == 1) end[-1] = static_cast<char>('0' + x % 10);
+}
+
+void writeDigitsBefore(char* end, std::uint64_t x, int count) {
+  if (x <= UINT32_MAX) {
+    writeDigitsBefore(end, static_cast<std::uint32_t>(x), count);
+  } else {
+    writeDigitsBefore<std::uint64_t>(end, x, count);
+  }
+}
+
 struct WholeAndFraction {
   std::uint64_t whole;     // k digits
   std::uint64_t fraction;  // below 10^D
-  // Written from the last digit back.
   void integerDigits(NumberText& out, int k, bool thousands) const {
-    const int commas = thousands && k > 0 ? (k - 1) / 3 : 0;
-    char* p = out.bytes + out.length + k + commas;
+    char* p = out.bytes + out.length;
+    if (!thousands || k <= 3) {
+      writeDigitsBefore(p + k, whole, k);
+      out.length += k;
+      return;
+    }
+    // Groups of three from the last digit back, a "," before each but the
+    // first.
+    const int commas = (k - 1) / 3;
+    p += k + commas;
     out.length += k + commas;
     std::uint64_t x = whole;
     for (int i = 1; i <= k; ++i) {
       *--p = static_cast<char>('0' + x % 10);
       x /= 10;
-      if (thousands && i % 3 == 0 && i < k) *--p = ',';
+      if (i % 3 == 0 && i < k) *--p = ',';
     }
   }
   void decimals(NumberText& out, int count) const {
-    char* p = out.bytes + out.length + count;
+    writeDigitsBefore(out.bytes + out.length + count, fraction, count);
     out.length += count;
-    std::uint64_t x = fraction;
-    for (int j = 0; j < count; ++j) {
-      *--p = static_cast<char>('0' + x % 10);
-      x /= 10;
-    }
   }
 };
 
