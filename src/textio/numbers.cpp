@@ -262,8 +262,11 @@ struct Cursor {
   int digit() const { return current - '0'; }
 };
 
+// Space, TAB, LF or CR: one test of a bit mask.
 constexpr bool isBlankByte(unsigned char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+  constexpr std::uint64_t kBlanks =
+      (std::uint64_t{1} << ' ') | (1u << '\t') | (1u << '\n') | (1u << '\r');
+  return c <= ' ' && ((kBlanks >> c) & 1) != 0;
 }
 
 // The number of bytes of leading blanks (full-width spaces included).
@@ -415,25 +418,31 @@ bool convertPlainDecimal(std::string_view text, Double& value, CallSite site) {
   std::uint64_t m = 0;
   int digits = 0;
   int power = 0;
-  bool point = false;
   bool sawDigit = false;
-  for (; p != end; ++p) {
-    if (isDigit(*p)) {
-      sawDigit = true;
-      // Leading zeros leave m at 0 and count no digit; digits beyond the
-      // 19th (m is not 0 then) only move the power.
-      if (digits < kSignificantDigits) {
-        m = m * 10 + static_cast<std::uint64_t>(*p - '0');
-        if (m != 0) ++digits;
-        if (point) --power;
-      } else if (!point) {
-        ++power;
+  // The digits before the point, then those after it. Leading zeros leave
+  // m at 0 and count no digit; digits beyond the 19th (m is not 0 then)
+  // only move the power.
+  const auto readDigits = [&](bool afterPoint) {
+    for (; p != end; ++p) {
+      const unsigned d = static_cast<unsigned>(*p) - '0';
+      if (d < 10) {
+        sawDigit = true;
+        if (digits < kSignificantDigits) {
+          m = m * 10 + d;
+          digits += m != 0 ? 1 : 0;
+          power -= afterPoint ? 1 : 0;
+        } else if (!afterPoint) {
+          ++power;
+        }
+      } else if (!isBlankByte(*p)) {
+        break;
       }
-    } else if (*p == '.' && !point) {
-      point = true;
-    } else if (!isBlankByte(*p)) {
-      break;
     }
+  };
+  readDigits(false);
+  if (p != end && *p == '.') {
+    ++p;
+    readDigits(true);
   }
   if (p != end) {
     const unsigned char letter = *p | 0x20;  // E, e, D or d
@@ -544,7 +553,9 @@ constexpr std::size_t kFieldLookedAt = 255;
 }  // namespace
 
 Double textToNumber(std::string_view text, CallSite site) {
-  text.remove_prefix(leadingBlanks(text));
+  // The rule skips the leading blanks itself: they matter only for where
+  // the bytes looked at end.
+  if (text.size() > kTextLookedAt) text.remove_prefix(leadingBlanks(text));
   return convert(text.substr(0, kTextLookedAt), site);
 }
 
