@@ -251,7 +251,18 @@ void consoleWrite(std::string_view bytes) {
   }
 }
 
-void consoleLineEnd() { consoleWrite("\r"); }
+void consoleLineEnd() {
+  if (console.screen.terminal != nullptr) {
+    consoleWrite("\r");
+    return;
+  }
+  // Redirected, what a CR does without the scan: a lead byte waiting
+  // stands alone, and the line ends.
+  console.screen.pendingLead = -1;
+  console.screen.column = 1;
+  console.buffer += "\r\n";
+  if (console.buffer.size() >= kFlushThreshold) consoleFlush();
+}
 
 int consoleColumn() { return console.screen.column; }
 
