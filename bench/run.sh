@@ -20,7 +20,7 @@ runs=${TORMEX_BENCH_RUNS:-5}
 work=${TORMEX_BENCH_DIR:-$root/out/bench}
 [[ $lines =~ ^[1-9][0-9]*$ ]] || { echo "usage: $0 [LINES]  (a whole number above 0)" >&2; exit 2; }
 
-"$root/scripts/install-deps.sh"
+"$root/scripts/install-deps.sh" bench
 
 echo "== Building the release binary in build-release"
 cmake -S "$root" -B "$root/build-release" -DCMAKE_BUILD_TYPE=Release \

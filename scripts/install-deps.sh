@@ -3,7 +3,10 @@
 # need and that a fresh machine may lack. Idempotent: installs only what is
 # missing.
 set -euo pipefail
-# package:command-that-shows-it-is-there
+# Usage: install-deps.sh [test|bench|fuzz]. "test" (the default) is what the
+# build and the tests need; "bench" adds the benchmark tools, "fuzz" clang.
+group=${1:-test}
+# package:command-or-file-that-shows-it-is-there
 needed=(
   cmake:cmake
   g++:g++
@@ -11,11 +14,24 @@ needed=(
   groff-base:groff
   man-db:man
   dpkg-dev:dpkg-shlibdeps
-  gawk:gawk
-  hyperfine:hyperfine
-  time:/usr/bin/time
-  libbenchmark-dev:/usr/include/benchmark/benchmark.h
 )
+case "$group" in
+  test) ;;
+  bench)
+    needed+=(
+      gawk:gawk
+      hyperfine:hyperfine
+      time:/usr/bin/time
+      libbenchmark-dev:/usr/include/benchmark/benchmark.h
+      valgrind:valgrind
+    )
+    ;;
+  fuzz) needed+=(clang:clang++ libclang-rt-14-dev:/usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a) ;;
+  *)
+    echo "usage: $0 [test|bench|fuzz]" >&2
+    exit 2
+    ;;
+esac
 missing=()
 for entry in "${needed[@]}"; do
   package=${entry%%:*}
