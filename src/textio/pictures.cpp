@@ -202,7 +202,7 @@ void decompose(double a, std::uint64_t& m, int& q) {
 // The first 16 significant digits of a positive finite double's exact value
 // as one integer: t = floor(a * 10^(16 - exp)), 10^15 <= t < 10^16, so that
 // a = 0.d1...d16... * 10^exp. Exact with 128-bit arithmetic for magnitudes
-// from about 10^-22 to 10^38; false outside.
+// from about 10^-17 to 10^38; false outside.
 bool cutToInteger(double a, std::uint64_t& t, int& exp) {
   std::uint64_t m = 0;
   int q = 0;
@@ -366,10 +366,9 @@ struct DigitString {
   }
 };
 
-// Writes the last `count` digits of x ending at end, two at a time (in 32
-// bits when x fits, which is cheaper).
+// Writes the last `count` digits of x ending at end, two at a time.
 template <class Unsigned>
-void writeDigitsBefore(char* end, Unsigned x, int count) {
+void writeDigitPairsBefore(char* end, Unsigned x, int count) {
   for (; count >= 2; count -= 2) {
     end -= 2;
     std::memcpy(end, &kDigitPairs[2 * (x % 100)], 2);
@@ -378,11 +377,12 @@ void writeDigitsBefore(char* end, Unsigned x, int count) {
   if (count == 1) end[-1] = static_cast<char>('0' + x % 10);
 }
 
+// The same in 32 bits when x fits, which is cheaper.
 void writeDigitsBefore(char* end, std::uint64_t x, int count) {
   if (x <= UINT32_MAX) {
-    writeDigitsBefore(end, static_cast<std::uint32_t>(x), count);
+    writeDigitPairsBefore(end, static_cast<std::uint32_t>(x), count);
   } else {
-    writeDigitsBefore<std::uint64_t>(end, x, count);
+    writeDigitPairsBefore(end, x, count);
   }
 }
 
@@ -543,7 +543,7 @@ int decimalLength(std::uint64_t x) {
 // floor(n / 10^k) for every such n (the error n * (M * 10^k - 2^s) / 2^s
 // stays below 1). A hardware division costs many times more.
 struct Reciprocal {
-  Wide multiplier;
+  std::uint64_t multiplier;  // below 2^56
   int shift;
 };
 constexpr int kDividendBits = 55;
@@ -555,10 +555,14 @@ constexpr std::array<Reciprocal, 20> kReciprocalsOf10 = [] {
     int bits = 0;
     while ((Wide{1} << bits) < divisor) ++bits;
     const int shift = kDividendBits + bits;
-    table[k] = {((Wide{1} << shift) + divisor - 1) / divisor, shift};
+    table[k] = {static_cast<std::uint64_t>(((Wide{1} << shift) + divisor - 1) / divisor), shift};
   }
   return table;
 }();
+
+static_assert(std::all_of(kReciprocalsOf10.begin(), kReciprocalsOf10.end(), [](const Reciprocal& r) {
+  return r.multiplier < (std::uint64_t{1} << (kDividendBits + 1));  // n * M fits in 128 bits
+}));
 
 std::uint64_t divideByPowerOf10(std::uint64_t n, int k) {
   const Reciprocal& r = kReciprocalsOf10[static_cast<std::size_t>(k)];
