@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -33,6 +34,11 @@ struct PictureField {
   int textWidth = 0;
 };
 
+// The number of bytes a field takes when its item fits: for a numeric field
+// the positions, the point and decimals, the carets and a trailing sign; for
+// a text field its width (0 for the whole-text field, whose width varies).
+int fieldWidth(const PictureField& field);
+
 // A picture parsed once: literal runs and fields in order. A picture is
 // parsed without failing; its faults are raised when it is written, in the
 // order the write meets them.
@@ -44,7 +50,8 @@ struct Picture {
   std::vector<Segment> segments;  // every field with the literal before it
   std::string tail;               // literal text after the last field
   // What a write meets: an empty picture; no field; a trailing lone lead
-  // byte; a numeric field over 24 positions (at that segment).
+  // byte (left out of tail); a numeric field over 24 positions (the first
+  // such segment).
   bool empty = false;
   bool endsInLeadByte = false;
   int tooLongSegment = -1;
@@ -54,6 +61,14 @@ Picture parsePicture(std::string_view picture);
 
 using PictureItem = std::variant<Integer, Single, Double, std::string_view>;
 
+// The bytes that writing items through picture produces, appended to out.
+// Returns the failure that stops the write, if any; out then holds exactly
+// the bytes written before it. Allocates only when out must grow.
+std::optional<FailureCode> formatWithPicture(std::string& out, const Picture& picture,
+                                             std::span<const PictureItem> items);
+
+// Writes items through picture to a channel or the console, then raises the
+// failure that stopped the write, if any, once the bytes before it are out.
 void writeWithPicture(Destination to, const Picture& picture, std::span<const PictureItem> items,
                       CallSite site = CallSite::current());
 void writeWithPicture(Destination to, const Picture& picture, const PictureItem& item,
