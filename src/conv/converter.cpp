@@ -1,7 +1,318 @@
 #include "conv/converter.h"
 
+#include <array>
+#include <memory>
+#include <string_view>
+
+#include "conv/writer.h"
+#include "textio/channels.h"
+#include "textio/pictures.h"
+
 namespace tormex {
 
-void convertProfileData(const Settings&) {}
+namespace {
+
+constexpr int kTemplateChannel = 1;
+constexpr int kOutputChannel = 1;
+constexpr int kDataChannel = 2;
+
+constexpr Double kSupportedVersion = 2.0;
+constexpr int kVersionLength = 4;  // the version is read from the last bytes of line 1
+constexpr int kMaxNamePartLength = 8;
+constexpr std::string_view kExtension = ".sr";
+
+// 対応してないDATA Verです
+constexpr std::string_view kUnsupportedVersion =
+    "\x91\xce\x89\x9e\x82\xb5\x82\xc4\x82\xc8\x82\xa2"
+    "DATA Ver"
+    "\x82\xc5\x82\xb7";
+// の見出し値が範囲外です
+constexpr std::string_view kHeaderOutOfRange =
+    "\x82\xcc\x8c\xa9\x8f\x6f\x82\xb5\x92\x6c\x82\xaa\x94\xcd\x88\xcd\x8a\x4f\x82\xc5\x82\xb7";
+// のファイル名が長すぎます
+constexpr std::string_view kNameTooLong =
+    "\x82\xcc\x83\x74\x83\x40\x83\x43\x83\x8b\x96\xbc\x82\xaa\x92\xb7\x82\xb7\x82\xac\x82\xdc"
+    "\x82\xb7";
+
+[[noreturn]] void endWithMessage(std::string_view subject, std::string_view message) {
+  writeText(toConsole, concatenate(subject, message), true);
+  endAfterMessage();
+}
+
+// ---- The template ----
+
+// Whether x, rounded to an Integer ties to even, would exceed limit. Decided
+// on x itself, so that a huge value is refused instead of overflowing.
+bool roundsAbove(Extended x, int limit) {
+  const Extended half = static_cast<Extended>(limit) + 0.5L;
+  return limit % 2 == 0 ? !(x <= half) : !(x < half);
+}
+
+// Whether the counts that H1 to H30 call for fit the tables. A negative pair
+// or note count means no items and passes.
+bool headerFitsTables(const ProfileHeader& header) {
+  const Extended h1 = header.headerValues[1];
+  const Extended h2 = header.headerValues[2];
+  const Extended h3 = header.headerValues[3];
+  const Extended h4 = header.headerValues[4];
+  const bool noColumn = !roundsAbove(h2, 0);
+  return !noColumn && !roundsAbove(h2, kMaxColumns) && !roundsAbove(2.0L * h2, kMaxLayoutValues) &&
+         !roundsAbove(2.0L * h3 + 2.0L, kMaxPairValues) && !roundsAbove(h1 + h4, kMaxNoteLines);
+}
+
+void readTemplate(const Settings& settings, ProfileHeader& header) {
+  openChannel(concatenate(settings.pathPrefix, settings.templateFileName), kTemplateChannel,
+              ChannelMode::Input);
+
+  // Line 1 names the format; only the version at its end is examined.
+  const Text firstLine = readLine(kTemplateChannel);
+  if (textToNumber(rightPart(firstLine, kVersionLength)) < kSupportedVersion) {
+    endWithMessage("", kUnsupportedVersion);
+  }
+
+  for (int j = 1; j <= kHeaderValueCount; ++j) readField(kTemplateChannel, header.headerValues[j]);
+  if (!headerFitsTables(header)) endWithMessage(settings.templateFileName, kHeaderOutOfRange);
+
+  const Integer pairs = pairCount(header);
+  for (int i = 1; i <= pairs; ++i) readField(kTemplateChannel, header.pairValues[i]);
+  const Integer columns = columnCount(header);
+  for (int i = 1; i <= columns; ++i) readField(kTemplateChannel, header.columnKinds[i]);
+  const Integer layouts = layoutCount(header);
+  for (int i = 1; i <= layouts; ++i) readField(kTemplateChannel, header.columnLayout[i]);
+  for (int i = 1; i <= columns; ++i) readField(kTemplateChannel, header.columnPictures[i]);
+  const Integer notes = noteCount(header);
+  for (int i = 1; i <= notes; ++i) header.noteLines[i] = readLine(kTemplateChannel);
+
+  // The template's own record lines are not read.
+  closeChannels({kTemplateChannel});
+}
+
+// The output files carry no pair block beyond its first two values and
+// zero for H3, H12 and H24.
+void adjustHeaderForOutput(ProfileHeader& header) {
+  header.headerValues[3] = 0;
+  header.headerValues[12] = 0;
+  header.headerValues[24] = 0;
+}
+
+// ---- The plan of a record line, worked out once per run ----
+
+// A position or length that record lines use: its exact value, and its
+// rounded value when that fits an Integer. One that does not fit is rounded
+// again where it is used, so that "Overflow" comes at the same point of the
+// record line as if it were rounded there.
+struct RoundedValue {
+  Extended exact = 0;
+  Integer value = 0;
+  bool fits = false;
+};
+
+RoundedValue roundedValue(Extended x) {
+  RoundedValue r;
+  r.exact = x;
+  if (x >= -32768.5L && x < 32767.5L) {
+    r.value = roundToInteger(x);
+    r.fits = true;
+  }
+  return r;
+}
+
+Integer valueOf(const RoundedValue& r, CallSite site = CallSite::current()) {
+  return r.fits ? r.value : roundToInteger(r.exact, site);
+}
+
+struct ColumnPlan {
+  bool numeric = false;
+  // A text format beyond the text limit cannot be built: the column fails
+  // when it is written, as the join would.
+  bool formatTooLong = false;
+  Integer fieldNumber = 0;
+  Picture picture;  // the column picture, or for a text column its text format
+  // For field k of width w: round(k * w), round((k - 1) * w + 1) and
+  // round((k - 1) * w), and (k - 1) * w itself.
+  RoundedValue fieldEnd;
+  RoundedValue fieldStart;
+  RoundedValue previousEnd;
+  Extended previousEndExact = 0;
+};
+
+struct RecordPlan {
+  int columns = 0;
+  RoundedValue fieldLength;  // round(w)
+  std::array<ColumnPlan, kMaxColumns + 1> column;
+};
+
+// A text column is written between double quotes and followed by a space:
+// the quotes and the space are literal text around the column's picture.
+Picture textFormat(std::string_view picture, bool& tooLong) {
+  Text format;
+  format.reserve(picture.size() + 3);
+  format += '"';
+  format += picture;
+  format += "\" ";
+  tooLong = format.size() > kMaxTextLength;
+  return parsePicture(format);
+}
+
+void planRecordLine(const Settings& settings, const ProfileHeader& header, RecordPlan& plan) {
+  const Extended width = settings.fieldWidth;
+  plan.columns = columnCount(header);
+  plan.fieldLength = roundedValue(width);
+
+  // Column 1 is always text: default text 1 in the text format of picture 1.
+  ColumnPlan& first = plan.column[1];
+  first.picture = textFormat(header.columnPictures[1], first.formatTooLong);
+
+  for (int i = 2; i <= plan.columns; ++i) {
+    ColumnPlan& column = plan.column[i];
+    column.numeric = header.columnKinds[i] == 1;
+    if (column.numeric) {
+      column.picture = parsePicture(header.columnPictures[i]);
+    } else {
+      column.picture = textFormat(header.columnPictures[i], column.formatTooLong);
+    }
+    const Integer k = settings.fieldNumbers[i];
+    column.fieldNumber = k;
+    const Extended before = (static_cast<Extended>(k) - 1.0L) * width;
+    column.fieldEnd = roundedValue(static_cast<Extended>(k) * width);
+    column.fieldStart = roundedValue(before + 1.0L);
+    column.previousEnd = roundedValue(before);
+    column.previousEndExact = before;
+  }
+}
+
+// ---- Record lines ----
+
+// The middle and right parts of a text, as views into it (the primitives'
+// rules: a start below 1 or a negative count is "Illegal function call").
+std::string_view middleView(std::string_view text, Integer start, Integer count,
+                            CallSite site = CallSite::current()) {
+  if (start < 1 || count < 0) raiseFailure(FailureCode::IllegalFunctionCall, site);
+  const auto from = static_cast<std::size_t>(start - 1);
+  if (from >= text.size()) return {};
+  return text.substr(from, static_cast<std::size_t>(count));
+}
+
+std::string_view rightView(std::string_view text, Integer count,
+                           CallSite site = CallSite::current()) {
+  if (count < 0) raiseFailure(FailureCode::IllegalFunctionCall, site);
+  const auto n = std::min(text.size(), static_cast<std::size_t>(count));
+  return text.substr(text.size() - n);
+}
+
+// What column i of a record line holds: its field of the line, the part of
+// the field that the line still holds, or its default text.
+std::string_view columnValue(std::string_view line, const ColumnPlan& column,
+                             const RecordPlan& plan, std::string_view defaultText) {
+  if (column.fieldNumber == 0) return defaultText;
+  const auto length = static_cast<Integer>(line.size());
+  if (valueOf(column.fieldEnd) <= length) {
+    return middleView(line, valueOf(column.fieldStart), valueOf(plan.fieldLength));
+  }
+  if (valueOf(column.previousEnd) < length) {
+    return rightView(line, roundToInteger(static_cast<Extended>(length) - column.previousEndExact));
+  }
+  return defaultText;
+}
+
+// Every piece of a record line goes to the output file and then, the same,
+// to the console.
+void writePiece(const Picture& picture, const PictureItem& item) {
+  writeWithPicture(toChannel(kOutputChannel), picture, item);
+  writeWithPicture(toConsole, picture, item);
+}
+
+void writeRecordLine(std::string_view line, const RecordPlan& plan, const Settings& settings) {
+  const ColumnPlan& first = plan.column[1];
+  if (first.formatTooLong) raiseFailure(FailureCode::IllegalFunctionCall);
+  writePiece(first.picture, PictureItem{std::string_view(settings.defaultTexts[1])});
+
+  for (int i = 2; i <= plan.columns; ++i) {
+    const ColumnPlan& column = plan.column[i];
+    const std::string_view value = columnValue(line, column, plan, settings.defaultTexts[i]);
+    if (column.numeric) {
+      writePiece(column.picture, PictureItem{textToNumber(value)});
+    } else {
+      if (column.formatTooLong) raiseFailure(FailureCode::IllegalFunctionCall);
+      writePiece(column.picture, PictureItem{value});
+    }
+  }
+
+  writeText(toChannel(kOutputChannel), "", true);
+  writeText(toConsole, "", true);
+}
+
+// ---- Sections ----
+
+// The length of the file-name part of a name: what follows its last "\",
+// "/" or ":", found character by character so that the second byte of a
+// double-byte character is never taken for a separator.
+int fileNamePartLength(std::string_view name) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    if (isLeadByte(c)) {
+      ++i;
+    } else if (c == '\\' || c == '/' || c == ':') {
+      start = i + 1;
+    }
+  }
+  return static_cast<int>(name.size() - std::min(start, name.size()));
+}
+
+Integer nextSection(Integer section, CallSite site = CallSite::current()) {
+  if (section == 32767) raiseFailure(FailureCode::Overflow, site);
+  return static_cast<Integer>(section + 1);
+}
+
+// Starts the output file of a numbered section: the base name followed by
+// the section number's digits. A name whose file-name part would not fit
+// eight bytes is refused before anything is created.
+void startSection(const Settings& settings, const ProfileHeader& header, Integer section) {
+  const Text name = concatenate(settings.outputBaseName, trimLeft(integerToText(section)));
+  if (fileNamePartLength(name) > kMaxNamePartLength) {
+    endWithMessage(concatenate(name, kExtension), kNameTooLong);
+  }
+  writeProfileFile(settings.pathPrefix, name, header);
+}
+
+}  // namespace
+
+void convertProfileData(const Settings& settings) {
+  const auto header = std::make_unique<ProfileHeader>();
+  readTemplate(settings, *header);
+  adjustHeaderForOutput(*header);
+
+  const auto plan = std::make_unique<RecordPlan>();
+  planRecordLine(settings, *header, *plan);
+
+  openChannel(concatenate(settings.pathPrefix, settings.dataFileName), kDataChannel,
+              ChannelMode::Input);
+  Integer section = 0;
+  writeProfileFile(settings.pathPrefix, settings.outputBaseName, *header);
+
+  Text line;
+  bool dataEnded = false;
+  while (!dataEnded && atEndOfFile(kDataChannel) == 0) {
+    readLine(kDataChannel, line);
+    // Each blank line closes the file being written and advances the section
+    // number; the next file starts at the next line that is not blank. Blank
+    // lines at the end of the data end the conversion normally.
+    while (line.empty()) {
+      closeChannels({kOutputChannel});
+      section = nextSection(section);
+      if (atEndOfFile(kDataChannel) != 0) {
+        dataEnded = true;
+        break;
+      }
+      readLine(kDataChannel, line);
+      if (!line.empty()) startSection(settings, *header, section);
+    }
+    if (!dataEnded) writeRecordLine(line, *plan, settings);
+  }
+
+  closeChannels({kDataChannel});
+  closeChannels({kOutputChannel});
+}
 
 }  // namespace tormex

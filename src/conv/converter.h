@@ -5,6 +5,12 @@
 
 namespace tormex {
 
+// Reads the header part of settings.templateFileName, then writes one output
+// file per section of settings.dataFileName (blank lines separate sections):
+// outputBaseName.sr, then outputBaseName followed by the section number.
+// Every record line also goes to the console. Returns with every file closed;
+// ends the program after its own message for a template it cannot use or a
+// section name that does not fit.
 void convertProfileData(const Settings& settings);
 
 }  // namespace tormex

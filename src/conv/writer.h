@@ -5,6 +5,7 @@
 #include <array>
 
 #include "textio/numbers.h"
+#include "textio/termination.h"
 #include "textio/text.h"
 
 namespace tormex {
@@ -13,6 +14,7 @@ inline constexpr int kMaxColumns = 50;
 inline constexpr int kMaxLayoutValues = 100;
 inline constexpr int kMaxPairValues = 20;
 inline constexpr int kMaxNoteLines = 30;
+inline constexpr int kHeaderValueCount = 30;
 
 // The header part of a profile data file. Entry 0 of every table unused.
 struct ProfileHeader {
@@ -24,14 +26,18 @@ struct ProfileHeader {
   std::array<Text, kMaxNoteLines + 1> noteLines{};
 };
 
-// The derived counts, each rounded ties to even from the Single values.
-Integer columnCount(const ProfileHeader& header);  // round(H2)
-Integer pairCount(const ProfileHeader& header);    // round(2 x H3 + 2)
-Integer layoutCount(const ProfileHeader& header);  // round(2 x H2)
-Integer noteCount(const ProfileHeader& header);    // round(H1 + H4)
+// The derived counts, each worked out in extended precision from the Single
+// values and rounded once, ties to even ("Overflow" outside the Integer
+// range). Reader and writer use the same functions, so a file written from a
+// header reads back into the same counts.
+Integer columnCount(const ProfileHeader& header, CallSite site = CallSite::current());  // H2
+Integer pairCount(const ProfileHeader& header, CallSite site = CallSite::current());  // 2 x H3 + 2
+Integer layoutCount(const ProfileHeader& header, CallSite site = CallSite::current());  // 2 x H2
+Integer noteCount(const ProfileHeader& header, CallSite site = CallSite::current());  // H1 + H4
 
 // Creates pathPrefix + name + ".sr" on channel 1, writes the header part and
-// leaves the file open for the record lines.
+// leaves the file open for the record lines. The header's counts must lie
+// within the table capacities (the converter makes sure of that).
 void writeProfileFile(const Text& pathPrefix, const Text& name, const ProfileHeader& header);
 
 }  // namespace tormex
