@@ -8,6 +8,9 @@ needed=(
   cmake:cmake
   g++:g++
   libgtest-dev:/usr/include/gtest/gtest.h
+  groff-base:groff
+  man-db:man
+  dpkg-dev:dpkg-shlibdeps
 )
 missing=()
 for entry in "${needed[@]}"; do

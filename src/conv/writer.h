@@ -33,7 +33,7 @@ struct ProfileHeader {
 Integer columnCount(const ProfileHeader& header, CallSite site = CallSite::current());  // H2
 Integer pairCount(const ProfileHeader& header, CallSite site = CallSite::current());  // 2 x H3 + 2
 Integer layoutCount(const ProfileHeader& header, CallSite site = CallSite::current());  // 2 x H2
-Integer noteCount(const ProfileHeader& header, CallSite site = CallSite::current());  // H1 + H4
+Integer noteCount(const ProfileHeader& header, CallSite site = CallSite::current());    // H1 + H4
 
 // Creates pathPrefix + name + ".sr" on channel 1, writes the header part and
 // leaves the file open for the record lines. The header's counts must lie

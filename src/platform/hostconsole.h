@@ -12,12 +12,17 @@ bool standardOutputIsTerminal();
 // are dropped so that they never stop the conversion.
 void writeStandardOutput(std::string_view bytes);
 
-// SIGINT ignored while the program runs; SIGPIPE ignored.
+// SIGINT ignored while the program runs, so the break key has no effect;
+// SIGPIPE ignored, so a closed pipe behind standard output is only a write
+// error. restoreBreakKey puts the SIGINT handling back as it was.
 void ignoreBreakKey();
 void restoreBreakKey();
 
-// The key wait on a terminal: a short pause, keys typed before discarded,
-// one key read without echo, keys typed after discarded, settings restored.
+// The key wait on the terminal of standard input: a pause of about 0.2 s,
+// keys typed before discarded, one key read without echo and without signal
+// keys (Ctrl-C is a key), keys typed after discarded. The terminal's
+// settings are put back afterwards, and also when SIGTERM or SIGHUP ends the
+// program during the wait.
 void waitForOneKey();
 
 }  // namespace tormex::platform

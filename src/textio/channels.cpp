@@ -472,12 +472,7 @@ void readField(int channel, Integer& value, CallSite site) {
 }
 
 void readField(int channel, Single& value, CallSite site) {
-  const Double x = readNumericField(channel, site);
-  // Halfway between the largest Single and 2^128 and beyond, the nearest
-  // Single is infinite.
-  constexpr Double kSingleLimit = 0x1.ffffffp127;
-  if (x >= kSingleLimit || x <= -kSingleLimit) raiseFailure(FailureCode::Overflow, site);
-  value = static_cast<Single>(x);
+  value = roundToSingle(readNumericField(channel, site), site);
 }
 
 void readField(int channel, Text& value, CallSite site) {

@@ -1,11 +1,154 @@
 #include "textio/console.h"
 
+#include <algorithm>
+#include <memory>
 #include <string>
 
 #include "platform/hostconsole.h"
+#include "platform/terminal.h"
 #include "textio/text.h"
 
 namespace tormex {
+
+namespace {
+
+// The second byte of a double-byte character. A lead byte followed by any
+// other byte (a control byte, a space) is a character of its own.
+constexpr bool isTrailByte(unsigned char c) { return c >= 0x40 && c <= 0xFC && c != 0x7F; }
+
+constexpr int nextTabStop(int column) { return ((column - 1) / 8 + 1) * 8 + 1; }
+
+constexpr int kWrapColumn = kScreenWidth + 1;
+
+// Terminal: makes room for a character of the given width. One that would
+// not fit in the last column leaves a space there; past the last column the
+// next line starts.
+void beginCell(ConsoleScreen& screen, int width, std::string& out) {
+  if (width == 2 && screen.column == kScreenWidth) {
+    out += ' ';
+    screen.column = kWrapColumn;
+  }
+  if (screen.column >= kWrapColumn) {
+    out += "\r\n";
+    screen.column = 1;
+  }
+}
+
+// One character of one or two bytes. Redirected, its bytes are already out
+// except the second byte of a pair (the lead byte waited in the state).
+void showCharacter(ConsoleScreen& screen, std::string_view character, std::string& out) {
+  const int width = static_cast<int>(character.size());
+  if (screen.terminal == nullptr) {
+    out += character;
+  } else {
+    beginCell(screen, width, out);
+    screen.terminal->appendCharacter(out, character);
+  }
+  screen.column += width;
+}
+
+void showTab(ConsoleScreen& screen, std::string& out) {
+  if (screen.terminal == nullptr) {
+    out += '\t';
+    screen.column = nextTabStop(screen.column);
+    return;
+  }
+  do {
+    showCharacter(screen, " ", out);
+  } while ((screen.column - 1) % 8 != 0);
+}
+
+// Terminal: a control byte other than CR, LF and TAB.
+void showControl(ConsoleScreen& screen, unsigned char c, std::string& out) {
+  switch (c) {
+    case 0x07:  // BEL
+      out += '\a';
+      break;
+    case 0x0B:  // VT: home
+      out += "\x1b[H";
+      screen.column = 1;
+      break;
+    case 0x0C:  // FF: clear the screen, home
+      out += "\x1b[2J\x1b[H";
+      screen.column = 1;
+      break;
+    case 0x1C:  // right, never past the last column
+      if (screen.column < kScreenWidth) {
+        out += "\x1b[C";
+        ++screen.column;
+      }
+      break;
+    case 0x1D:  // left
+      if (screen.column > 1) {
+        out += "\x1b[D";
+        screen.column = std::min(screen.column, kWrapColumn) - 1;
+      }
+      break;
+    case 0x1E:  // up
+      out += "\x1b[A";
+      break;
+    case 0x1F:  // down
+      out += "\x1b[B";
+      break;
+    default:  // shown, never sent: data cannot drive the terminal
+      beginCell(screen, 1, out);
+      screen.terminal->appendControlPicture(out, c);
+      ++screen.column;
+      break;
+  }
+}
+
+}  // namespace
+
+bool renderConsoleText(ConsoleScreen& screen, std::string_view bytes, std::string& out) {
+  const bool terminal = screen.terminal != nullptr;
+  bool lineEnded = false;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const char ch = bytes[i];
+    const auto c = static_cast<unsigned char>(ch);
+    if (screen.pendingLead >= 0) {
+      const char lead = static_cast<char>(screen.pendingLead);
+      screen.pendingLead = -1;
+      if (isTrailByte(c)) {
+        const char pair[2] = {lead, ch};
+        showCharacter(screen, terminal ? std::string_view(pair, 2) : bytes.substr(i, 1), out);
+        if (!terminal) ++screen.column;  // the lead byte's column
+        continue;
+      }
+      if (terminal) {
+        showCharacter(screen, std::string_view(&lead, 1), out);
+      } else {
+        ++screen.column;
+      }
+    }
+    if (isLeadByte(c)) {
+      screen.pendingLead = c;
+      if (!terminal) out += ch;
+    } else if (c == '\r' || c == '\n') {
+      out += "\r\n";
+      screen.column = 1;
+      lineEnded = true;
+    } else if (c == '\t') {
+      showTab(screen, out);
+    } else if (terminal && (c < 0x20 || c == 0x7F)) {
+      showControl(screen, c, out);
+    } else {
+      showCharacter(screen, bytes.substr(i, 1), out);
+    }
+  }
+  return lineEnded;
+}
+
+void settleConsoleText(ConsoleScreen& screen, std::string& out) {
+  if (screen.pendingLead < 0) return;
+  const char lead = static_cast<char>(screen.pendingLead);
+  screen.pendingLead = -1;
+  if (screen.terminal != nullptr) {
+    showCharacter(screen, std::string_view(&lead, 1), out);
+  } else {
+    ++screen.column;  // its byte is out already
+  }
+}
 
 namespace {
 
@@ -13,65 +156,65 @@ namespace {
 struct Console {
   bool inputIsTerminal = false;
   bool outputIsTerminal = false;
-  int column = 1;
-  bool pendingLead = false;  // the last byte written was a lead byte
+  std::unique_ptr<platform::TerminalEncoder> encoder;
+  ConsoleScreen screen;
   std::string buffer;
 };
 
 Console console;
 
+// A redirected output is written in blocks of this size; a terminal at
+// every line end as well.
 constexpr std::size_t kFlushThreshold = 1 << 16;
-
-void flushIfLarge() {
-  if (console.buffer.size() >= kFlushThreshold) consoleFlush();
-}
-
-void advanceColumn(unsigned char c) {
-  if (console.pendingLead) {
-    console.pendingLead = false;
-    console.column += 2;
-    return;
-  }
-  if (isLeadByte(c)) {
-    console.pendingLead = true;
-  } else if (c == '\t') {
-    console.column = ((console.column - 1) / 8 + 1) * 8 + 1;
-  } else {
-    ++console.column;
-  }
-}
 
 }  // namespace
 
 void consoleStart() {
   console.inputIsTerminal = platform::standardInputIsTerminal();
   console.outputIsTerminal = platform::standardOutputIsTerminal();
+  if (console.outputIsTerminal) {
+    console.encoder = std::make_unique<platform::TerminalEncoder>(platform::terminalCharset());
+  } else {
+    console.encoder.reset();
+  }
+  console.screen = ConsoleScreen{console.encoder.get()};
+  console.buffer.reserve(kFlushThreshold + 256);
   platform::ignoreBreakKey();
 }
 
 void consoleWrite(std::string_view bytes) {
-  for (const char ch : bytes) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c == '\r' || c == '\n') {
-      console.buffer += "\r\n";
-      console.column = 1;
-      console.pendingLead = false;
-    } else {
-      console.buffer += ch;
-      advanceColumn(c);
-    }
+  const bool lineEnded = renderConsoleText(console.screen, bytes, console.buffer);
+  if ((lineEnded && console.outputIsTerminal) || console.buffer.size() >= kFlushThreshold) {
+    consoleFlush();
   }
-  flushIfLarge();
 }
 
 void consoleLineEnd() { consoleWrite("\r"); }
 
-int consoleColumn() { return console.column; }
+int consoleColumn() { return console.screen.column; }
 
 void consoleWriteReport(std::string_view bytes) {
-  console.buffer.append(bytes);
-  console.column = 1;
-  console.pendingLead = false;
+  settleConsoleText(console.screen, console.buffer);
+  if (console.outputIsTerminal) {
+    // Each CR LF of the report is one new line on the screen.
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+        renderConsoleText(console.screen, bytes.substr(start, i + 1 - start), console.buffer);
+        start = i + 2;
+        ++i;
+      }
+    }
+    renderConsoleText(console.screen, bytes.substr(start), console.buffer);
+  } else {
+    console.buffer.append(bytes);
+    const std::size_t lastBreak = bytes.find_last_of("\r\n");
+    if (lastBreak == std::string_view::npos) {
+      console.screen.column += static_cast<int>(bytes.size());
+    } else {
+      console.screen.column = static_cast<int>(bytes.size() - lastBreak);
+    }
+  }
   consoleFlush();
 }
 
@@ -91,6 +234,7 @@ void consoleWaitForKey() {
 }
 
 void consoleFinish() {
+  settleConsoleText(console.screen, console.buffer);
   consoleFlush();
   platform::restoreBreakKey();
 }

@@ -1,12 +1,44 @@
 // The console: where every write that names no channel goes. It knows whether
 // standard input and output are terminals, keeps the output column, and hands
 // the bytes to the host either unchanged (redirected output, each CR and LF
-// as CR LF) or rendered for the terminal's screen.
+// as CR LF) or rendered for the terminal's 80-column screen.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace tormex {
+
+namespace platform {
+class TerminalEncoder;
+}
+
+// The screen that console text goes to and the output column on it: the one
+// model of the column, for a terminal and for a redirected output alike.
+struct ConsoleScreen {
+  // The terminal's encoder; null when standard output is redirected.
+  platform::TerminalEncoder* terminal = nullptr;
+  // Counted from 1. On a terminal it stands at 81 after a character in the
+  // last column, and the next character starts a new line; on a redirected
+  // output it goes on counting.
+  int column = 1;
+  // A lead byte whose second byte has not come yet (-1: none). It can be
+  // the last byte of one write and wait for the first byte of the next.
+  int pendingLead = -1;
+};
+
+inline constexpr int kScreenWidth = 80;
+
+// Appends to out what shows console text on the screen and moves the
+// column. Redirected: the bytes unchanged, CR and LF each as CR LF.
+// Terminal: the 80-column rules, Shift-JIS in the terminal's character set,
+// CR and LF as a new line, BEL, VT, FF and 0x1C to 0x1F as their ANSI forms,
+// every other control byte as a visible symbol. Returns whether a line ended.
+bool renderConsoleText(ConsoleScreen& screen, std::string_view bytes, std::string& out);
+
+// Shows a lead byte that is still waiting for its second byte, as a
+// character of its own: before a report, and at the end.
+void settleConsoleText(ConsoleScreen& screen, std::string& out);
 
 // Decides, once at start, whether standard input and output are terminals,
 // and makes the break key ineffective.
@@ -21,7 +53,9 @@ void consoleLineEnd();
 // The output column, counted from 1.
 int consoleColumn();
 
-// Bytes of the failure report and the key prompt: CR LF written as they are.
+// Bytes of the failure report and the key prompt, written out at once. A
+// redirected output gets them as they are; on a terminal each CR LF is one
+// new line.
 void consoleWriteReport(std::string_view bytes);
 
 // Writes out what is buffered. Errors of the console are dropped.

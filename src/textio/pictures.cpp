@@ -283,6 +283,7 @@ struct NumberText {
   int length = 0;
   void put(char c) { bytes[length++] = c; }
   void put(std::string_view s) {
+    if (s.empty()) return;
     std::memcpy(bytes + length, s.data(), s.size());
     length += static_cast<int>(s.size());
   }
@@ -510,6 +511,7 @@ struct DestinationSink {
   std::size_t length = 0;
 
   void append(std::string_view bytes) {
+    if (bytes.empty()) return;
     if (length + bytes.size() > sizeof buffer) {
       flush();
       if (bytes.size() >= sizeof buffer) {

@@ -34,8 +34,9 @@ def report(message):
 
 def settings(data="DATA.TXT", base="KEKKA", template="MODEL", width="8", fields="0,1,2,0",
              defaults="P,,,-"):
+    """The eleven lines of TORMEX.MEM: line 9 is a label, 10 and 11 the tables."""
     return lines("data file", data, "output base", base, "template", template, "field width",
-                 width, "field numbers", fields, "default texts", defaults)
+                 width, "field numbers, then default texts", fields, defaults)
 
 
 ZEROS = "      0.000      0.000      0.000"

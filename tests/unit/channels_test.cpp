@@ -365,7 +365,8 @@ TEST_F(Channels, MisuseOfChannelsFails) {
   };
   int n = 0;
   for (const auto& [action, code] : cases) {
-    EXPECT_EQ(failureOf(action), code) << "case " << n++;
+    SCOPED_TRACE(::testing::Message() << "case " << n++);
+    EXPECT_EQ(failureOf(action), code);
   }
   // The channels are as they were.
   EXPECT_EQ(readLine(1), "data");
@@ -390,8 +391,8 @@ TEST_F(Channels, HostConditionsGiveTheirFailureCodes) {
       {"MEASUREM.ENT", ChannelMode::Output, 75},
   };
   for (const auto& [name, mode, code] : cases) {
+    // A failed open leaves the channel free for the next case.
     EXPECT_EQ(failureOf([&] { openChannel(name, 1, mode); }), code) << name;
-    closeChannels({1});
   }
   EXPECT_EQ(readFile(file("RO.TXT")), "read only");
   EXPECT_EQ(readFile(file("measurement")), "1");
@@ -424,60 +425,82 @@ TEST_F(Channels, OneFileIsOpenOnlyInCompatibleModesUnderAnySpelling) {
   EXPECT_EQ(failureOf([] { openChannel("NEW.TXT", 2, ChannelMode::Input); }), 55);
 }
 
-// A write the disk takes only in part: in a child whose file size limit is
-// small, with SIGXFSZ ignored so that the write comes back short. The child
-// reports the failure code as its exit status, or 1 when the channel was
-// still open after it.
-struct DiskFullCase {
-  long limit;
-  std::size_t bytes;  // written before the channels are closed
-};
-
-int runUntilDiskFull(const fs::path& dir, const DiskFullCase& c) {
+// Runs body in a child process and returns the code of the failure it
+// raised (0 when none) as the child's exit status.
+int failureInChild(const std::function<void()>& body) {
   const pid_t pid = ::fork();
-  if (pid != 0) {
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  ::signal(SIGXFSZ, SIG_IGN);
-  const rlimit limit{static_cast<rlim_t>(c.limit), static_cast<rlim_t>(c.limit)};
-  ::setrlimit(RLIMIT_FSIZE, &limit);
-  ::chdir(dir.c_str());
-  try {
-    openChannel("FULL.TXT", 1, ChannelMode::Output);
-    std::string bytes(c.bytes, '\0');
-    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>('a' + i % 26);
-    writeBytes(toChannel(1), bytes);
-    closeChannels({1});
-  } catch (const Failure& failure) {
+  if (pid == 0) {
+    int code = 0;
     try {
-      atEndOfFile(1);
-    } catch (const Failure& after) {
-      ::_exit(after.code == FailureCode::BadFileNameOrNumber ? static_cast<int>(failure.code) : 1);
+      body();
+    } catch (const Failure& failure) {
+      code = static_cast<int>(failure.code);
     }
-    ::_exit(1);
+    ::_exit(code);
   }
-  ::_exit(0);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string alphabet(std::size_t n) {
+  std::string bytes(n, '\0');
+  for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<char>('a' + i % 26);
+  return bytes;
+}
+
+// A write the disk takes only in part: the file size limit is small and
+// SIGXFSZ ignored, so that the write comes back short.
+int writeWithFileSizeLimit(long limitBytes, std::size_t bytes) {
+  return failureInChild([&] {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{static_cast<rlim_t>(limitBytes), static_cast<rlim_t>(limitBytes)};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    try {
+      openChannel("FULL.TXT", 1, ChannelMode::Output);
+      writeBytes(toChannel(1), alphabet(bytes));
+      closeChannels({1});
+    } catch (const Failure& failure) {
+      // The channel is closed before the failure is raised.
+      try {
+        atEndOfFile(1);
+      } catch (const Failure& after) {
+        if (after.code == FailureCode::BadFileNameOrNumber) ::_exit(static_cast<int>(failure.code));
+      }
+      ::_exit(1);
+    }
+  });
 }
 
 TEST_F(Channels, AShortWriteIsDiskFullAfterTheChannelIsClosed) {
-  const DiskFullCase cases[] = {
+  const std::pair<long, std::size_t> cases[] = {
       {1000, 2000},  // the second block is taken in part while writing
       {700, 900},    // the last block at closing
       {512, 1024},   // no room at all for the second block
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.limit << " " << c.bytes);
-    EXPECT_EQ(runUntilDiskFull(dir_.path(), c), 61);
-    const std::string held = readFile(file("FULL.TXT"));
-    ASSERT_EQ(held.size(), static_cast<std::size_t>(c.limit));
-    for (std::size_t i = 0; i < held.size(); ++i) {
-      ASSERT_EQ(held[i], static_cast<char>('a' + i % 26)) << i;
-    }
+  for (const auto& [limit, bytes] : cases) {
+    SCOPED_TRACE(::testing::Message() << limit << " " << bytes);
+    EXPECT_EQ(writeWithFileSizeLimit(limit, bytes), 61);
+    EXPECT_EQ(readFile(file("FULL.TXT")), alphabet(static_cast<std::size_t>(limit)));
   }
-  EXPECT_EQ(runUntilDiskFull(dir_.path(), {2000, 1500}), 0);
-  EXPECT_EQ(fs::file_size(file("FULL.TXT")), 1500u);
+  EXPECT_EQ(writeWithFileSizeLimit(2000, 1500), 0);
+  EXPECT_EQ(readFile(file("FULL.TXT")), alphabet(1500));
+}
+
+TEST_F(Channels, NoFreeHandleIsTooManyFiles) {
+  dir_.write("IN.TXT", "x");
+  for (const auto mode : {ChannelMode::Input, ChannelMode::Output}) {
+    EXPECT_EQ(failureInChild([mode] {
+                // The lowest free descriptor becomes the limit.
+                const int next = ::dup(0);
+                ::close(next);
+                const rlimit limit{static_cast<rlim_t>(next), static_cast<rlim_t>(next)};
+                ::setrlimit(RLIMIT_NOFILE, &limit);
+                openChannel(mode == ChannelMode::Input ? "IN.TXT" : "NEW.TXT", 1, mode);
+              }),
+              67);
+  }
+  EXPECT_FALSE(fs::exists(file("NEW.TXT")));
 }
 
 }  // namespace

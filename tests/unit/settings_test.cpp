@@ -174,7 +174,8 @@ TEST_F(ReadSettings, HowTheFileEnds) {
   };
   int n = 0;
   for (const auto& [bytes, code] : cases) {
-    EXPECT_EQ(readFrom(bytes), code) << "case " << n++;
+    SCOPED_TRACE(::testing::Message() << "case " << n++);
+    EXPECT_EQ(readFrom(bytes), code);
     closeAllChannelsQuietly();
   }
 }

@@ -23,10 +23,10 @@ TEST(ProfileCounts, RoundTiesToEvenFromTheSingleValues) {
     Integer columns, pairs, layouts, notes;
   };
   const Case cases[] = {
-      {1, 4, 1, 1, 4, 4, 8, 2},          // whole values
-      {0.5, 2.5, 0.25, 1, 2, 2, 5, 2},   // 2.5, 2.5, 5 and 1.5
+      {1, 4, 1, 1, 4, 4, 8, 2},             // whole values
+      {0.5, 2.5, 0.25, 1, 2, 2, 5, 2},      // 2.5, 2.5, 5 and 1.5
       {0.25, 3.5, 0.75, 0.25, 4, 4, 7, 0},  // 3.5, 3.5, 7 and 0.5
-      {0, 1, -2, -3, 1, -2, 2, -3},      // negative counts stay negative: no items
+      {0, 1, -2, -3, 1, -2, 2, -3},         // negative counts stay negative: no items
   };
   for (const auto& c : cases) {
     ProfileHeader header;

@@ -1,0 +1,115 @@
+#!/bin/bash
+# Builds the Debian package from the build tree, checks what it holds,
+# unpacks it into a scratch root and runs the program installed there: in an
+# empty directory, on the documented example (docs/examples/basic), and on
+# examples/.
+#
+#   package_test.sh BUILD_DIR SOURCE_DIR
+set -u
+build=$1
+source=$2
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/tormex-package-XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+for tool in cpack dpkg-deb cmp; do
+  command -v "$tool" >/dev/null || { echo "$tool is missing: run scripts/install-deps.sh"; exit 1; }
+done
+
+# cmake --install puts the program and the page under the prefix.
+if cmake --install "$build" --prefix "$scratch/prefix" >"$scratch/install.log" 2>&1; then
+  for f in bin/tormex share/man/man1/tormex.1 share/doc/tormex/formats.md; do
+    [ -f "$scratch/prefix/$f" ] || fail "cmake --install gave no $f"
+  done
+else
+  cat "$scratch/install.log"; fail "cmake --install failed"
+fi
+
+if ! cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/pkg" >"$scratch/cpack.log" 2>&1; then
+  cat "$scratch/cpack.log"; echo "FAIL: cpack -G DEB failed"; exit 1
+fi
+debs=("$scratch"/pkg/*.deb)
+[ "${#debs[@]}" -eq 1 ] && [ -f "${debs[0]}" ] || { echo "FAIL: expected one .deb, got: ${debs[*]}"; exit 1; }
+deb=${debs[0]}
+echo "built $(basename "$deb")"
+
+contents=$(dpkg-deb -c "$deb")
+for f in ./usr/bin/tormex ./usr/share/man/man1/tormex.1 ./usr/share/doc/tormex/formats.md; do
+  grep -q " $f\$" <<<"$contents" || fail "the package holds no $f"
+done
+[ "$(dpkg-deb -f "$deb" Package)" = tormex ] || fail "package name"
+[ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || fail "no maintainer"
+depends=$(dpkg-deb -f "$deb" Depends)
+for lib in libc6 libstdc++6; do
+  grep -q "$lib" <<<"$depends" || fail "Depends ($depends) lacks $lib"
+done
+
+root=$scratch/root
+dpkg -x "$deb" "$root" || { echo "FAIL: dpkg -x"; exit 1; }
+program=$root/usr/bin/tormex
+[ -x "$program" ] || { echo "FAIL: no installed program"; exit 1; }
+cmp -s "$root/usr/share/man/man1/tormex.1" "$source/docs/tormex.1" || fail "the packaged page differs"
+
+# An empty directory: the settings file is not found (two blanks, the name,
+# " ファイルが見つかりません" in Shift-JIS, CR LF), exit status 1.
+mkdir "$scratch/empty"
+(cd "$scratch/empty" && env -i PATH=/usr/bin:/bin LANG=C.UTF-8 "$program" </dev/null >"$scratch/empty.out")
+status=$?
+printf '  TORMEX.MEM \x83\x74\x83\x40\x83\x43\x83\x8b\x82\xaa\x8c\xa9\x82\xc2\x82\xa9\x82\xe8\x82\xdc\x82\xb9\x82\xf1\r\n' \
+  >"$scratch/empty.expected"
+[ "$status" -eq 1 ] || fail "empty directory: exit status $status, not 1"
+cmp -s "$scratch/empty.out" "$scratch/empty.expected" || fail "empty directory: console differs: $(od -An -c "$scratch/empty.out" | head -3)"
+
+# Runs the installed program on a case directory laid out like docs/examples/*:
+# in/ the starting tree, out/ the files it makes, console, status.
+run_case() {
+  local dir=$1 name=$2 work=$scratch/case-$2
+  mkdir -p "$work"
+  [ -d "$dir/in" ] && cp -R "$dir/in/." "$work/"
+  local env=(PATH=/usr/bin:/bin LANG=C.UTF-8)
+  if [ -f "$dir/env" ]; then
+    while IFS= read -r line; do [ -n "$line" ] && env+=("$line"); done <"$dir/env"
+  fi
+  (cd "$work" && env -i "${env[@]}" "$program" </dev/null >"$scratch/$name.console")
+  local status=$?
+  [ "$status" -eq "$(cat "$dir/status")" ] || fail "$name: exit status $status, not $(cat "$dir/status")"
+  sed -E 's/ at address [0-9A-F]{4}:[0-9A-F]{4}/ at address XXXX:XXXX/' "$scratch/$name.console" >"$scratch/$name.got"
+  sed -E 's/ at address [0-9A-F]{4}:[0-9A-F]{4}/ at address XXXX:XXXX/' "$dir/console" >"$scratch/$name.want"
+  cmp -s "$scratch/$name.got" "$scratch/$name.want" || fail "$name: console differs"
+  if [ -d "$dir/out" ]; then
+    (cd "$dir/out" && find . -type f) | while IFS= read -r f; do
+      cmp -s "$dir/out/$f" "$work/$f" || echo "FAIL: $name: $f differs or is missing"
+    done | tee "$scratch/$name.diff"
+    [ -s "$scratch/$name.diff" ] && failures=$((failures + 1))
+  fi
+  return 0
+}
+
+# The worked example of the manual page and the format guide.
+run_case "$source/docs/examples/basic" docs-basic
+
+# The project's own example: it must convert (exit status 0); when it ships
+# its expected outputs in examples/expected/, each must match.
+if [ -f "$source/examples/TORMEX.MEM" ]; then
+  work=$scratch/example
+  mkdir -p "$work"
+  (cd "$source/examples" && find . -path ./expected -prune -o -type f -print) | while IFS= read -r f; do
+    mkdir -p "$work/$(dirname "$f")" && cp "$source/examples/$f" "$work/$f"
+  done
+  (cd "$work" && env -i PATH=/usr/bin:/bin LANG=C.UTF-8 "$program" </dev/null >"$scratch/example.console")
+  status=$?
+  [ "$status" -eq 0 ] || fail "examples/: exit status $status"
+  if [ -d "$source/examples/expected" ]; then
+    (cd "$source/examples/expected" && find . -type f) | while IFS= read -r f; do
+      cmp -s "$source/examples/expected/$f" "$work/$f" || echo "FAIL: examples/: $f differs or is missing"
+    done | tee "$scratch/example.diff"
+    [ -s "$scratch/example.diff" ] && failures=$((failures + 1))
+  fi
+fi
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures package check(s) failed"
+  exit 1
+fi
+echo "package checks passed"

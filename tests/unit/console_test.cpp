@@ -1,0 +1,215 @@
+// How console text is shown: on a terminal (the 80-column screen, the
+// character set, control bytes) and on a redirected output (bytes unchanged).
+#include "textio/console.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/terminal.h"
+
+namespace tormex {
+namespace {
+
+using platform::TerminalCharset;
+using platform::TerminalEncoder;
+
+// Shift-JIS: 日 (93 FA), 本 (96 7B), ｶ (B6), ﾀ (C0), ① (87 40, NEC row 13).
+const std::string kNichi = "\x93\xfa";
+const std::string kHon = "\x96\x7b";
+const std::string kKatakanaKa = "\xb6";
+const std::string kKatakanaTa = "\xc0";
+const std::string kCircledOne = "\x87\x40";
+// The same in UTF-8.
+const std::string kNichiUtf8 = "\xe6\x97\xa5";
+const std::string kHonUtf8 = "\xe6\x9c\xac";
+const std::string kKatakanaKaUtf8 = "\xef\xbd\xb6";
+const std::string kKatakanaTaUtf8 = "\xef\xbe\x80";
+const std::string kCircledOneUtf8 = "\xe2\x91\xa0";
+const std::string kReplacement = "\xef\xbf\xbd";  // U+FFFD
+
+struct Shown {
+  std::string out;
+  int column;
+};
+
+// Renders the writes one after the other onto a fresh screen.
+Shown render(TerminalEncoder* terminal, const std::vector<std::string>& writes,
+             bool settle = false) {
+  ConsoleScreen screen{terminal};
+  std::string out;
+  for (const auto& bytes : writes) renderConsoleText(screen, bytes, out);
+  if (settle) settleConsoleText(screen, out);
+  return {out, screen.column};
+}
+
+std::string repeat(char c, int n) { return std::string(static_cast<std::size_t>(n), c); }
+
+struct Case {
+  const char* name;
+  std::vector<std::string> writes;
+  std::string expected;
+  int column;
+};
+
+TEST(ConsoleTerminal, RendersTextForTheUtf8Screen) {
+  TerminalEncoder utf8(TerminalCharset::Utf8);
+  // clang-format off
+  const std::vector<Case> cases = {
+      {"ascii, backslash and tilde as they are", {"a\\~z"}, "a\\~z", 5},
+      {"double-byte characters take two columns", {kNichi + kHon}, kNichiUtf8 + kHonUtf8, 5},
+      {"half-width katakana take one", {kKatakanaKa + kKatakanaTa},
+       kKatakanaKaUtf8 + kKatakanaTaUtf8, 3},
+      {"NEC special characters", {kCircledOne}, kCircledOneUtf8, 3},
+      {"a lead byte split across two writes", {"a\x93", "\xfa"}, "a" + kNichiUtf8, 4},
+      {"an unassigned pair: one replacement per byte", {"\x85\x40"},
+       kReplacement + kReplacement, 3},
+      {"single bytes without a form", {"\x80\xa0\xfd\xfe\xff"},
+       kReplacement + kReplacement + kReplacement + kReplacement + kReplacement, 6},
+      {"a lead byte before a byte that cannot follow it", {"\x93 x"}, kReplacement + " x", 4},
+      {"a lead byte before a line end", {"\x93\rx"}, kReplacement + "\r\nx", 2},
+      {"CR and LF each start a line", {"a\rb\nc\r\nd"}, "a\r\nb\r\nc\r\n\r\nd", 2},
+      {"TAB to the next stop", {"ab\tc"}, "ab      c", 10},
+      {"TAB at a stop", {"\t"}, repeat(' ', 8), 9},
+      {"BEL rings", {"a\ab"}, "a\ab", 3},
+      {"VT homes", {"ab\vc"}, "ab\x1b[Hc", 2},
+      {"FF clears and homes", {"ab\fc"}, "ab\x1b[2J\x1b[Hc", 2},
+      {"cursor right, left, up, down", {"ab\x1c\x1d\x1d\x1e\x1f"},
+       "ab\x1b[C\x1b[D\x1b[D\x1b[A\x1b[B", 2},
+      {"cursor left stops at column 1", {"\x1d"}, "", 1},
+      {"ESC as its control picture", {"a\x1b[2Jb"}, "a\xe2\x90\x9b[2Jb", 7},
+      {"NUL, BS and Ctrl-Z as pictures", {std::string("\x00\x08\x1a", 3)},
+       "\xe2\x90\x80\xe2\x90\x88\xe2\x90\x9a", 4},
+      {"DEL as its picture", {"\x7f"}, "\xe2\x90\xa1", 2},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    const Shown shown = render(&utf8, c.writes);
+    EXPECT_EQ(shown.out, c.expected) << c.name;
+    EXPECT_EQ(shown.column, c.column) << c.name;
+  }
+}
+
+TEST(ConsoleTerminal, KeepsTheEightyColumnScreen) {
+  TerminalEncoder utf8(TerminalCharset::Utf8);
+  // clang-format off
+  const std::vector<Case> cases = {
+      {"80 characters fill the line; the column stands at 81", {repeat('x', 80)},
+       repeat('x', 80), 81},
+      {"the 81st character starts the next line", {repeat('x', 85)},
+       repeat('x', 80) + "\r\n" + repeat('x', 5), 6},
+      {"the wrap also between writes", {repeat('x', 80), "y"}, repeat('x', 80) + "\r\ny", 2},
+      {"a line end at column 81 is one new line", {repeat('x', 80), "\r"},
+       repeat('x', 80) + "\r\n", 1},
+      {"a double-byte character in columns 79 and 80", {repeat('x', 78) + kNichi},
+       repeat('x', 78) + kNichiUtf8, 81},
+      {"one that does not fit in column 80 moves whole", {repeat('x', 79) + kNichi},
+       repeat('x', 79) + " \r\n" + kNichiUtf8, 3},
+      {"and so when its bytes come in two writes", {repeat('x', 79) + "\x93", "\xfa"},
+       repeat('x', 79) + " \r\n" + kNichiUtf8, 3},
+      {"TAB up to the last column", {repeat('x', 72) + "\t"}, repeat('x', 72) + repeat(' ', 8),
+       81},
+      {"TAB past the last column", {repeat('x', 80) + "\t"},
+       repeat('x', 80) + "\r\n" + repeat(' ', 8), 9},
+      {"a control picture past the last column", {repeat('x', 80) + "\x1b"},
+       repeat('x', 80) + "\r\n\xe2\x90\x9b", 2},
+      {"cursor right stops at column 80", {repeat('x', 78) + "\x1c\x1c"},
+       repeat('x', 78) + "\x1b[C", 80},
+      {"cursor left from column 81", {repeat('x', 80) + "\x1d"}, repeat('x', 80) + "\x1b[D",
+       80},
+      {"FF homes the column", {repeat('x', 80) + "\fa"},
+       repeat('x', 80) + "\x1b[2J\x1b[Ha", 2},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    const Shown shown = render(&utf8, c.writes);
+    EXPECT_EQ(shown.out, c.expected) << c.name;
+    EXPECT_EQ(shown.column, c.column) << c.name;
+  }
+}
+
+TEST(ConsoleTerminal, LineEndsAreReported) {
+  TerminalEncoder utf8(TerminalCharset::Utf8);
+  ConsoleScreen screen{&utf8};
+  std::string out;
+  EXPECT_FALSE(renderConsoleText(screen, repeat('x', 85), out));  // a wrap is no line end
+  EXPECT_TRUE(renderConsoleText(screen, "ab\rc", out));
+  EXPECT_TRUE(renderConsoleText(screen, "\n", out));
+}
+
+TEST(ConsoleTerminal, ALeadByteLeftAtTheEndIsShownWhenSettled) {
+  TerminalEncoder utf8(TerminalCharset::Utf8);
+  const Shown pending = render(&utf8, {"ab\x93"});
+  EXPECT_EQ(pending.out, "ab");
+  EXPECT_EQ(pending.column, 3);
+  const Shown settled = render(&utf8, {"ab\x93"}, true);
+  EXPECT_EQ(settled.out, "ab" + kReplacement);
+  EXPECT_EQ(settled.column, 4);
+}
+
+TEST(ConsoleTerminal, AShiftJisTerminalGetsTheBytesUnchanged) {
+  TerminalEncoder sjis(TerminalCharset::ShiftJis);
+  // clang-format off
+  const std::vector<Case> cases = {
+      {"characters pass", {kNichi + kKatakanaKa + kCircledOne + "\\~"},
+       kNichi + kKatakanaKa + kCircledOne + "\\~", 8},
+      {"a split character passes whole", {"\x93", "\xfa"}, kNichi, 3},
+      {"bytes without a form and control bytes become ?", {"\x85\x40\x80\x1b\x7f"}, "?????", 6},
+      {"the screen rules hold", {repeat('x', 79) + kNichi}, repeat('x', 79) + " \r\n" + kNichi,
+       3},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    const Shown shown = render(&sjis, c.writes);
+    EXPECT_EQ(shown.out, c.expected) << c.name;
+    EXPECT_EQ(shown.column, c.column) << c.name;
+  }
+}
+
+TEST(ConsoleRedirected, WritesTheBytesUnchangedAndCountsColumns) {
+  // clang-format off
+  const std::vector<Case> cases = {
+      {"Shift-JIS, katakana and control bytes unchanged",
+       {kNichi + kKatakanaKa + "\x1b\x07\x7f\x0c"}, kNichi + kKatakanaKa + "\x1b\x07\x7f\x0c", 8},
+      {"CR and LF each as CR LF", {"a\rb\nc\r\n"}, "a\r\nb\r\nc\r\n\r\n", 1},
+      {"no wrap: the column goes on counting", {repeat('x', 85)}, repeat('x', 85), 86},
+      {"TAB unchanged, to the next stop", {"ab\t"}, "ab\t", 9},
+      {"TAB beyond column 80", {repeat('x', 80) + "\t"}, repeat('x', 80) + "\t", 89},
+      {"a split character", {"\x93", "\xfa"}, kNichi, 3},
+      {"a double-byte character at column 80 does not move", {repeat('x', 79) + kNichi},
+       repeat('x', 79) + kNichi, 82},
+      {"a lead byte before a line end", {"\x93\r"}, "\x93\r\n", 1},
+      {"a lead byte before a byte that cannot follow it", {"\x93 "}, "\x93 ", 3},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    const Shown shown = render(nullptr, c.writes);
+    EXPECT_EQ(shown.out, c.expected) << c.name;
+    EXPECT_EQ(shown.column, c.column) << c.name;
+  }
+}
+
+TEST(ConsoleRedirected, ALeadByteIsOutAtOnceAndCountedWhenSettled) {
+  const Shown pending = render(nullptr, {"a\x93"});
+  EXPECT_EQ(pending.out, "a\x93");
+  EXPECT_EQ(pending.column, 2);
+  const Shown settled = render(nullptr, {"a\x93"}, true);
+  EXPECT_EQ(settled.out, "a\x93");
+  EXPECT_EQ(settled.column, 3);
+}
+
+TEST(TerminalCharset, FollowsTheLocaleAndLeavesTheProgramsOwn) {
+  const std::string before = std::setlocale(LC_CTYPE, nullptr);
+  for (const char* locale : {"C.UTF-8", "C", "POSIX"}) {
+    ::setenv("LC_ALL", locale, 1);
+    EXPECT_EQ(platform::terminalCharset(), TerminalCharset::Utf8) << locale;
+    EXPECT_EQ(std::string(std::setlocale(LC_CTYPE, nullptr)), before);
+  }
+  ::unsetenv("LC_ALL");
+}
+
+}  // namespace
+}  // namespace tormex
