@@ -128,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FUZZ_CHECK(tormex::fuzz::readBytes(entry.path()) == input->second);
       continue;
     }
-    FUZZ_CHECK(name.rfind("OUT", 0) == 0 && name.size() > 6 &&
+    FUZZ_CHECK(name.rfind("OUT", 0) == 0 && name.size() >= 6 &&
                name.compare(name.size() - 3, 3, ".sr") == 0);
     if (name == "OUT.sr") outputSeen = true;
   }
