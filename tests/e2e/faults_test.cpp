@@ -189,17 +189,38 @@ INSTANTIATE_TEST_SUITE_P(Limits, DiskFull,
 
 // ---- Files that cannot be written or opened --------------------------------
 
-TEST(Faults, ReadOnlyOutputFileIsNotTouched) {
-  // The second section's file exists and is read-only: the first section's
-  // file is complete, the read-only one keeps its bytes.
-  TempDir dir;
-  const Tree before = with(inputs(kLineA + kCrLf + kCrLf + kLineB + kCrLf), {{"OUT1.sr", "keep"}});
-  writeTree(dir, before);
-  ::chmod((dir.path() / "OUT1.sr").c_str(), 0444);
-  const RunResult result = runIn(dir);
-  EXPECT_EQ(result.exitStatus, 255);
-  EXPECT_EQ(maskAddress(result.output), kRecordA + report("Path/File access error"));
-  EXPECT_EQ(readTree(dir.path()), with(before, {{"OUT.sr", kHeader + kRecordA}}));
+TEST(Faults, OutputFileThatCannotBeWritten) {
+  // The second section's file is read-only, a directory, a FIFO or a link to
+  // a device: it is refused without being opened (so nothing waits for a
+  // FIFO's reader), the first section's file is complete, and the refused
+  // one keeps what it was.
+  struct Case {
+    const char* what;
+    void (*make)(const fs::path&);
+  };
+  const Case cases[] = {
+      {"read-only file",
+       [](const fs::path& p) {
+         writeFile(p, "keep");
+         ::chmod(p.c_str(), 0444);
+       }},
+      {"directory", [](const fs::path& p) { fs::create_directory(p); }},
+      {"FIFO", [](const fs::path& p) { ::mkfifo(p.c_str(), 0644); }},
+      {"link to /dev/null", [](const fs::path& p) { fs::create_symlink("/dev/null", p); }},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const Tree before = inputs(kLineA + kCrLf + kCrLf + kLineB + kCrLf);
+    writeTree(dir, before);
+    c.make(dir.path() / "OUT1.sr");
+    const Tree made = readTree(dir.path());
+    const auto type = fs::symlink_status(dir.path() / "OUT1.sr").type();
+    const RunResult result = runIn(dir);
+    EXPECT_EQ(result.exitStatus, 255) << c.what;
+    EXPECT_EQ(maskAddress(result.output), kRecordA + report("Path/File access error")) << c.what;
+    EXPECT_EQ(readTree(dir.path()), with(made, {{"OUT.sr", kHeader + kRecordA}})) << c.what;
+    EXPECT_EQ(fs::symlink_status(dir.path() / "OUT1.sr").type(), type) << c.what;
+  }
 }
 
 TEST(Faults, OutputDirectoryThatDoesNotExist) {
@@ -233,24 +254,31 @@ TEST(Faults, OutputFileThatIsTheTemplateReplacesIt) {
   EXPECT_EQ(outcome.after, with(before, {{"MODEL.sr", kHeader + kRecordA}}));
 }
 
-TEST(Faults, DataFileOrTemplateThatIsADirectory) {
-  // A directory is no file: the search for it finds nothing.
-  struct Case {
-    std::string directory;
-    std::string message;
+TEST(Faults, DataFileOrTemplateThatIsNoFile) {
+  // A directory, a FIFO or a link to a device is no file: the search for it
+  // finds nothing, and nothing is opened (a FIFO would wait for a writer,
+  // /dev/zero never end).
+  struct Kind {
+    const char* what;
+    void (*make)(const fs::path&);
   };
-  for (const Case& c : {Case{"DATA.TXT", "DATA.TXT" + kIsNotFound + kCrLf},
-                        Case{"MODEL.sr", "MODEL.sr" + kIsNotFound + kCrLf}}) {
-    TempDir dir;
-    Tree before = inputs(kLineA + kCrLf);
-    before.erase(c.directory);
-    writeTree(dir, before);
-    fs::create_directory(dir.path() / c.directory);
-    const RunResult result = runIn(dir);
-    EXPECT_EQ(result.exitStatus, 1) << c.directory;
-    EXPECT_EQ(result.output, c.message);
-    EXPECT_EQ(readTree(dir.path()), before) << c.directory;
-    EXPECT_TRUE(fs::is_directory(dir.path() / c.directory));
+  const Kind kinds[] = {
+      {"directory", [](const fs::path& p) { fs::create_directory(p); }},
+      {"FIFO", [](const fs::path& p) { ::mkfifo(p.c_str(), 0644); }},
+      {"link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
+  };
+  for (const Kind& kind : kinds) {
+    for (const std::string name : {"DATA.TXT", "MODEL.sr"}) {
+      TempDir dir;
+      Tree before = inputs(kLineA + kCrLf);
+      before.erase(name);
+      writeTree(dir, before);
+      kind.make(dir.path() / name);
+      const RunResult result = runIn(dir);
+      EXPECT_EQ(result.exitStatus, 1) << kind.what << " " << name;
+      EXPECT_EQ(result.output, name + kIsNotFound + kCrLf) << kind.what << " " << name;
+      EXPECT_EQ(readTree(dir.path()), before) << kind.what << " " << name;
+    }
   }
 }
 
