@@ -1,11 +1,13 @@
 // A whole run of the program, in this process, on files made from the
-// input: up to the first "\n----\n" the settings from the field width on
-// (lines 8 to 11 of TORMEX.MEM), up to the next one the template MODEL.sr,
-// the rest the text data file DATA.TXT. The names in the settings are fixed,
-// so no run can write outside its directory. What must hold: the exit
-// status is 0, 1 or 255; a failure report names one of the program's
-// codes; a normal end leaves OUT.sr; the input files are never changed and
-// only output files are added; every file handle is closed again.
+// input, in parts separated by "\n----\n": the output base name (line 4 of
+// TORMEX.MEM), the settings from the field width on (lines 8 to 11), the
+// template MODEL.sr and the text data file DATA.TXT. The base name gets "O"
+// in front and loses every byte that could name another directory ("\",
+// "/", ":") or end its line, so no run can write outside its directory or
+// over its inputs. What must hold: the exit status is 0, 1 or 255; a failure
+// report names one of the program's codes; the input files are never
+// changed; only .sr files are added, each starting with the format's first
+// line, and a normal end adds at least one; every file handle is closed.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -24,8 +26,14 @@ namespace fs = std::filesystem;
 using namespace tormex;
 
 constexpr std::string_view kSeparator = "\n----\n";
-constexpr std::string_view kSettingsStart =
-    "data\r\nDATA.TXT\r\nbase\r\nOUT\r\ntemplate\r\nMODEL\r\nwidth\r\n";
+// The output base, on a line of its own and in no other directory.
+std::string baseLine(std::string_view fuzzed) {
+  std::string base = "O";
+  for (const char c : fuzzed) {
+    if (c != '\\' && c != '/' && c != ':' && c != '\r' && c != '\n' && c != '\x1a') base += c;
+  }
+  return base;
+}
 
 // Standard output goes to a memory file, so that each run's console bytes
 // can be read back.
@@ -96,7 +104,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)captured;
   if (size > 16384) return -1;
   std::string_view rest(reinterpret_cast<const char*>(data), size);
-  const std::string settings = std::string(kSettingsStart) + std::string(nextPart(rest));
+  const std::string outputBase = baseLine(nextPart(rest));
+  const std::string settings = "data\r\nDATA.TXT\r\nbase\r\n" + outputBase +
+                               "\r\ntemplate\r\nMODEL\r\nwidth\r\n" + std::string(nextPart(rest));
   const std::string templateBytes(nextPart(rest));
   const std::string dataBytes(rest);
 
@@ -120,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(status == kExitNormal || status == kExitMessage || status == kExitFailure);
   if (status == kExitFailure) checkReport(console);
 
-  bool outputSeen = false;
+  int outputs = 0;
   for (const auto& entry : fs::directory_iterator(run)) {
     const std::string name = entry.path().filename().string();
     FUZZ_CHECK(entry.is_regular_file());
@@ -128,13 +138,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FUZZ_CHECK(tormex::fuzz::readBytes(entry.path()) == input->second);
       continue;
     }
-    FUZZ_CHECK(name.rfind("OUT", 0) == 0 && name.size() >= 6 &&
-               name.compare(name.size() - 3, 3, ".sr") == 0);
-    if (name == "OUT.sr") outputSeen = true;
+    FUZZ_CHECK(name.size() > 3 && name.compare(name.size() - 3, 3, ".sr") == 0);
+    FUZZ_CHECK(tormex::fuzz::readBytes(entry.path()).rfind("Sorem DATA  Ver 2.0\r\n", 0) == 0);
+    ++outputs;
   }
-  if (status == kExitNormal) {
-    FUZZ_CHECK(outputSeen);
-    FUZZ_CHECK(tormex::fuzz::readBytes(run / "OUT.sr").rfind("Sorem DATA  Ver 2.0\r\n", 0) == 0);
-  }
+  if (status == kExitNormal) FUZZ_CHECK(outputs > 0);
   return 0;
 }
