@@ -223,6 +223,21 @@ TEST(Faults, OutputFileThatCannotBeWritten) {
   }
 }
 
+TEST(Faults, NoFileHandleLeft) {
+  // Four handles: standard input, output and error, and one for the files
+  // in turn; with the text data file open there is none for the output.
+  const Tree before = inputs(kLineA + kCrLf);
+  RunOptions options;
+  options.openFileLimit = 4;
+  const Outcome outcome = convert(before, options);
+  EXPECT_EQ(outcome.status, 255);
+  EXPECT_EQ(outcome.console, report("Too many files"));
+  EXPECT_EQ(outcome.after, before);
+
+  options.openFileLimit = 5;
+  EXPECT_EQ(convert(before, options).after, with(before, {{"OUT.sr", kHeader + kRecordA}}));
+}
+
 TEST(Faults, OutputDirectoryThatDoesNotExist) {
   const Tree before = inputs(kLineA + kCrLf, kModel, settingsFile("NODIR\\OUT"));
   const Outcome outcome = convert(before);

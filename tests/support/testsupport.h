@@ -58,6 +58,9 @@ struct RunOptions {
   // A limit on the size of files the run may write (RLIMIT_FSIZE), with
   // SIGXFSZ ignored, so that a write past it comes back short.
   std::optional<long> fileSizeLimit;
+  // A limit on the number of open files (RLIMIT_NOFILE); the run then starts
+  // with standard input, output and error alone open.
+  std::optional<long> openFileLimit;
   // Close standard output before the program starts writing.
   bool closedOutput = false;
   std::string program = TORMEX_BINARY;
