@@ -582,5 +582,45 @@ TEST(Faults, StandardOutputClosed) {
   EXPECT_EQ(failed.after, cut);
 }
 
+// ---- The promise and its proof --------------------------------------------
+
+// docs/faults.md names a test for each row: every one of them must exist,
+// and every fault test must be named there.
+TEST(FaultsDocument, NamesEveryFaultTestAndOnlyTestsThatExist) {
+  const std::string document = readFile(sourceDir() / "docs" / "faults.md");
+  const std::string source = readFile(sourceDir() / "tests" / "e2e" / "faults_test.cpp");
+  std::vector<std::string> defined;
+  for (const std::string opening : {"\nTEST(Faults, ", "\nTEST_P(DiskFull, "}) {
+    for (auto at = source.find(opening); at != std::string::npos; at = source.find(opening, at + 1)) {
+      const std::size_t start = at + opening.size();
+      const std::string name = source.substr(start, source.find(')', start) - start);
+      defined.push_back(opening.starts_with("\nTEST_P") ? "Limits/DiskFull." + name
+                                                          : "Faults." + name);
+    }
+  }
+  ASSERT_FALSE(defined.empty());
+  for (const auto& name : defined) {
+    EXPECT_NE(document.find("`" + name + "`"), std::string::npos) << name << " is not in faults.md";
+  }
+  for (const std::string prefix : {"`Faults.", "`Limits/DiskFull."}) {
+    for (auto at = document.find(prefix); at != std::string::npos; at = document.find(prefix, at + 1)) {
+      const std::string name = document.substr(at + 1, document.find('`', at + 1) - at - 1);
+      EXPECT_NE(std::find(defined.begin(), defined.end(), name), defined.end())
+          << name << " in faults.md is no test";
+    }
+  }
+  // The cases named in the table: "case `name`" and "cases `a`, `b`".
+  for (auto at = document.find("case"); at != std::string::npos; at = document.find("case", at + 1)) {
+    std::size_t tick = document.find_first_not_of("s ", at + 4);
+    while (tick != std::string::npos && document[tick] == '`') {
+      const std::size_t end = document.find('`', tick + 1);
+      const std::string name = document.substr(tick + 1, end - tick - 1);
+      EXPECT_TRUE(fs::is_directory(sourceDir() / "tests" / "e2e" / "cases" / name))
+          << "case " << name << " in faults.md does not exist";
+      tick = document.find_first_not_of(", ", end + 1);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tormex::test
