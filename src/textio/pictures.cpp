@@ -136,6 +136,25 @@ constexpr std::array<Wide, 25> kPowersOf10 = [] {
 constexpr std::uint64_t k1e15 = 1'000'000'000'000'000ULL;
 constexpr std::uint64_t k1e16 = 10'000'000'000'000'000ULL;
 
+constexpr std::array<char, 200> kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (std::size_t i = 0; i < 100; ++i) {
+    pairs[2 * i] = static_cast<char>('0' + i / 10);
+    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
+// The eight decimal digits of x (below 10^8), leading zeros included.
+void writeEightDigits(std::uint32_t x, char* out) {
+  const std::uint32_t high = x / 10000;
+  const std::uint32_t low = x % 10000;
+  std::memcpy(out, &kDigitPairs[2 * (high / 100)], 2);
+  std::memcpy(out + 2, &kDigitPairs[2 * (high % 100)], 2);
+  std::memcpy(out + 4, &kDigitPairs[2 * (low / 100)], 2);
+  std::memcpy(out + 6, &kDigitPairs[2 * (low % 100)], 2);
+}
+
 Digits integerDigits(Integer value) {
   Digits x;
   const unsigned magnitude = static_cast<unsigned>(value < 0 ? -static_cast<int>(value) : value);
@@ -206,10 +225,8 @@ Digits cutDigits(double a) {
       t /= 10;
       ++power;
     }
-    for (int i = 15; i >= 0; --i) {
-      x.d[static_cast<std::size_t>(i)] = static_cast<char>('0' + t % 10);
-      t /= 10;
-    }
+    writeEightDigits(static_cast<std::uint32_t>(t / 100'000'000), x.d.data());
+    writeEightDigits(static_cast<std::uint32_t>(t % 100'000'000), x.d.data() + 8);
     x.n = 16;
     x.exp = power;
     dropTrailingZeros(x);
