@@ -76,7 +76,8 @@ void checkReport(std::string_view console) {
   const std::string_view tail = console.substr(console.size() - kTail.size());
   for (std::size_t i = 0; i < kTail.size(); ++i) {
     const char c = tail[i];
-    FUZZ_CHECK(kTail[i] == 'X' ? std::isxdigit(static_cast<unsigned char>(c)) && !std::islower(static_cast<unsigned char>(c))
+    FUZZ_CHECK(kTail[i] == 'X' ? std::isxdigit(static_cast<unsigned char>(c)) &&
+                                     !std::islower(static_cast<unsigned char>(c))
                                : c == kTail[i]);
   }
   const std::string_view body = console.substr(0, console.size() - kTail.size());

@@ -19,8 +19,8 @@ void fail(const char* what, const char* file, int line) {
 
 bool isProgramFailure(FailureCode code) {
   const int n = static_cast<int>(code);
-  const bool listed = n == 2 || n == 5 || n == 6 || n == 7 || n == 13 || n == 14 ||
-                      (n >= 52 && n <= 76);
+  const bool listed =
+      n == 2 || n == 5 || n == 6 || n == 7 || n == 13 || n == 14 || (n >= 52 && n <= 76);
   return listed && failureMessage(n) != "Unprintable error";
 }
 
@@ -75,8 +75,8 @@ WorkingDirectory::~WorkingDirectory() {
 int openDescriptorCount() {
   int count = 0;
   std::error_code error;
-  for (auto it = fs::directory_iterator("/proc/self/fd", error); !error && it != fs::directory_iterator();
-       it.increment(error)) {
+  for (auto it = fs::directory_iterator("/proc/self/fd", error);
+       !error && it != fs::directory_iterator(); it.increment(error)) {
     ++count;
   }
   return count;

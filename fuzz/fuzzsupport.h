@@ -16,8 +16,8 @@ namespace tormex::fuzz {
 // with the input that caused it.
 [[noreturn]] void fail(const char* what, const char* file, int line);
 
-#define FUZZ_CHECK(condition)                                          \
-  do {                                                                 \
+#define FUZZ_CHECK(condition)                                               \
+  do {                                                                      \
     if (!(condition)) ::tormex::fuzz::fail(#condition, __FILE__, __LINE__); \
   } while (0)
 

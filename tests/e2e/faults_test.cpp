@@ -396,25 +396,34 @@ TEST(Faults, LoneCrAndLfInTheData) {
   };
   const std::vector<Case> cases = {
       // A lone CR ends a line, as CR LF does.
-      {"lone CR", kLineA + "\r" + kLineB + "\r",
-       {{"OUT.sr", kHeader + kRecordA + kRecordB}}, kRecordA + kRecordB},
+      {"lone CR",
+       kLineA + "\r" + kLineB + "\r",
+       {{"OUT.sr", kHeader + kRecordA + kRecordB}},
+       kRecordA + kRecordB},
       // A lone LF is part of the line: it counts as a byte of the fields,
       // and reaches the file as it is (the console shows it as a line end).
-      {"lone LF", "   3\n.5 ABCDEFGH\r\n",
+      {"lone LF",
+       "   3\n.5 ABCDEFGH\r\n",
        {{"OUT.sr", kHeader + "\"P\"     3.50\"ABCDEFGH\" \"-\" \r\n"}},
        "\"P\"     3.50\"ABCDEFGH\" \"-\" \r\n"},
-      {"LF in a text field", "       1ABC\nEFGH\r\n",
+      {"LF in a text field",
+       "       1ABC\nEFGH\r\n",
        {{"OUT.sr", kHeader + "\"P\"     1.00\"ABC\nEFGH\" \"-\" \r\n"}},
        "\"P\"     1.00\"ABC\r\nEFGH\" \"-\" \r\n"},
       // LF CR is text, not a line end; the line goes on to the next CR LF.
-      {"LF CR", "       1AB\n\rCDEF\r\n",
+      {"LF CR",
+       "       1AB\n\rCDEF\r\n",
        {{"OUT.sr", kHeader + "\"P\"     1.00\"AB\n\rCDEF\" \"-\" \r\n"}},
        "\"P\"     1.00\"AB\r\n\r\nCDEF\" \"-\" \r\n"},
       // A lone CR between two sections' lines is an empty line.
-      {"CR CR", kLineA + "\r\r" + kLineB + "\r\n",
-       {{"OUT.sr", kHeader + kRecordA}, {"OUT1.sr", kHeader + kRecordB}}, kRecordA + kRecordB},
+      {"CR CR",
+       kLineA + "\r\r" + kLineB + "\r\n",
+       {{"OUT.sr", kHeader + kRecordA}, {"OUT1.sr", kHeader + kRecordB}},
+       kRecordA + kRecordB},
       // A data file of LF bytes alone is one record line of blank fields.
-      {"LF alone", "\n\n\n", {{"OUT.sr", kHeader + "\"P\"     0.00\"\" \"-\" \r\n"}},
+      {"LF alone",
+       "\n\n\n",
+       {{"OUT.sr", kHeader + "\"P\"     0.00\"\" \"-\" \r\n"}},
        "\"P\"     0.00\"\" \"-\" \r\n"},
   };
   for (const Case& c : cases) {
@@ -591,11 +600,12 @@ TEST(FaultsDocument, NamesEveryFaultTestAndOnlyTestsThatExist) {
   const std::string source = readFile(sourceDir() / "tests" / "e2e" / "faults_test.cpp");
   std::vector<std::string> defined;
   for (const std::string opening : {"\nTEST(Faults, ", "\nTEST_P(DiskFull, "}) {
-    for (auto at = source.find(opening); at != std::string::npos; at = source.find(opening, at + 1)) {
+    for (auto at = source.find(opening); at != std::string::npos;
+         at = source.find(opening, at + 1)) {
       const std::size_t start = at + opening.size();
       const std::string name = source.substr(start, source.find(')', start) - start);
       defined.push_back(opening.starts_with("\nTEST_P") ? "Limits/DiskFull." + name
-                                                          : "Faults." + name);
+                                                        : "Faults." + name);
     }
   }
   ASSERT_FALSE(defined.empty());
@@ -603,14 +613,16 @@ TEST(FaultsDocument, NamesEveryFaultTestAndOnlyTestsThatExist) {
     EXPECT_NE(document.find("`" + name + "`"), std::string::npos) << name << " is not in faults.md";
   }
   for (const std::string prefix : {"`Faults.", "`Limits/DiskFull."}) {
-    for (auto at = document.find(prefix); at != std::string::npos; at = document.find(prefix, at + 1)) {
+    for (auto at = document.find(prefix); at != std::string::npos;
+         at = document.find(prefix, at + 1)) {
       const std::string name = document.substr(at + 1, document.find('`', at + 1) - at - 1);
       EXPECT_NE(std::find(defined.begin(), defined.end(), name), defined.end())
           << name << " in faults.md is no test";
     }
   }
   // The cases named in the table: "case `name`" and "cases `a`, `b`".
-  for (auto at = document.find("case"); at != std::string::npos; at = document.find("case", at + 1)) {
+  for (auto at = document.find("case"); at != std::string::npos;
+       at = document.find("case", at + 1)) {
     std::size_t tick = document.find_first_not_of("s ", at + 4);
     while (tick != std::string::npos && document[tick] == '`') {
       const std::size_t end = document.find('`', tick + 1);
