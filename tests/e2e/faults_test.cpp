@@ -457,6 +457,21 @@ TEST(Faults, TemplateCutOffAtEveryLine) {
   EXPECT_EQ(convert(whole).after, with(whole, {{"OUT.sr", kHeader + kRecordA}}));
 }
 
+TEST(Faults, SettingsCutOffAtEveryLine) {
+  // All eleven lines are read, whatever they hold: a settings file that
+  // stops after any of its first ten ends the run before a file is made.
+  const std::string settings = settingsFile();
+  std::size_t end = 0;
+  for (int kept = 0; kept <= 10; ++kept) {
+    const Tree before = inputs(kLineA + kCrLf, kModel, settings.substr(0, end));
+    const Outcome outcome = convert(before);
+    EXPECT_EQ(outcome.status, 255) << kept << " lines";
+    EXPECT_EQ(outcome.console, report("Input past end of file")) << kept << " lines";
+    EXPECT_EQ(outcome.after, before) << kept << " lines";
+    end = settings.find(kCrLf, end) + 2;
+  }
+}
+
 // ---- The section counter ---------------------------------------------------
 
 TEST(Faults, BlankLinesUpToTheSectionCountersEnd) {
