@@ -18,7 +18,7 @@ constexpr int kDataChannel = 2;
 
 constexpr Double kSupportedVersion = 2.0;
 constexpr int kVersionLength = 4;  // the version is read from the last bytes of line 1
-constexpr int kMaxNamePartLength = 8;
+constexpr std::size_t kMaxNamePartLength = 8;
 constexpr std::string_view kExtension = ".sr";
 
 // 対応してないDATA Verです
@@ -95,50 +95,18 @@ void adjustHeaderForOutput(ProfileHeader& header) {
   header.headerValues[24] = 0;
 }
 
-// ---- The plan of a record line, worked out once per run ----
-
-// A position or length that record lines use: its exact value, and its
-// rounded value when that fits an Integer. One that does not fit is rounded
-// again where it is used, so that "Overflow" comes at the same point of the
-// record line as if it were rounded there.
-struct RoundedValue {
-  Extended exact = 0;
-  Integer value = 0;
-  bool fits = false;
-};
-
-RoundedValue roundedValue(Extended x) {
-  RoundedValue r;
-  r.exact = x;
-  if (x >= -32768.5L && x < 32767.5L) {
-    r.value = roundToInteger(x);
-    r.fits = true;
-  }
-  return r;
-}
-
-Integer valueOf(const RoundedValue& r, CallSite site = CallSite::current()) {
-  return r.fits ? r.value : roundToInteger(r.exact, site);
-}
+// ---- The pictures of a record line, parsed once per run ----
 
 struct ColumnPlan {
   bool numeric = false;
   // A text format beyond the text limit cannot be built: the column fails
   // when it is written, as the join would.
   bool formatTooLong = false;
-  Integer fieldNumber = 0;
   Picture picture;  // the column picture, or for a text column its text format
-  // For field k of width w: round(k * w), round((k - 1) * w + 1) and
-  // round((k - 1) * w), and (k - 1) * w itself.
-  RoundedValue fieldEnd;
-  RoundedValue fieldStart;
-  RoundedValue previousEnd;
-  Extended previousEndExact = 0;
 };
 
 struct RecordPlan {
   int columns = 0;
-  RoundedValue fieldLength;  // round(w)
   std::array<ColumnPlan, kMaxColumns + 1> column;
 };
 
@@ -154,10 +122,8 @@ Picture textFormat(std::string_view picture, bool& tooLong) {
   return parsePicture(format);
 }
 
-void planRecordLine(const Settings& settings, const ProfileHeader& header, RecordPlan& plan) {
-  const Extended width = settings.fieldWidth;
+void planRecordLine(const ProfileHeader& header, RecordPlan& plan) {
   plan.columns = columnCount(header);
-  plan.fieldLength = roundedValue(width);
 
   // Column 1 is always text: default text 1 in the text format of picture 1.
   ColumnPlan& first = plan.column[1];
@@ -171,47 +137,22 @@ void planRecordLine(const Settings& settings, const ProfileHeader& header, Recor
     } else {
       column.picture = textFormat(header.columnPictures[i], column.formatTooLong);
     }
-    const Integer k = settings.fieldNumbers[i];
-    column.fieldNumber = k;
-    const Extended before = (static_cast<Extended>(k) - 1.0L) * width;
-    column.fieldEnd = roundedValue(static_cast<Extended>(k) * width);
-    column.fieldStart = roundedValue(before + 1.0L);
-    column.previousEnd = roundedValue(before);
-    column.previousEndExact = before;
   }
 }
 
 // ---- Record lines ----
 
-// The middle and right parts of a text, as views into it (the primitives'
-// rules: a start below 1 or a negative count is "Illegal function call").
-std::string_view middleView(std::string_view text, Integer start, Integer count,
-                            CallSite site = CallSite::current()) {
-  if (start < 1 || count < 0) raiseFailure(FailureCode::IllegalFunctionCall, site);
-  const auto from = static_cast<std::size_t>(start - 1);
-  if (from >= text.size()) return {};
-  return text.substr(from, static_cast<std::size_t>(count));
-}
-
-std::string_view rightView(std::string_view text, Integer count,
-                           CallSite site = CallSite::current()) {
-  if (count < 0) raiseFailure(FailureCode::IllegalFunctionCall, site);
-  const auto n = std::min(text.size(), static_cast<std::size_t>(count));
-  return text.substr(text.size() - n);
-}
-
-// What column i of a record line holds: its field of the line, the part of
-// the field that the line still holds, or its default text.
-std::string_view columnValue(std::string_view line, const ColumnPlan& column,
-                             const RecordPlan& plan, std::string_view defaultText) {
-  if (column.fieldNumber == 0) return defaultText;
+// What a column with field number k holds, for fields of width w: its field
+// of the line, the part of the field that the line still holds, or its
+// default text. Each position is the product rounded once.
+std::string_view columnValue(std::string_view line, Integer k, Single w,
+                             std::string_view defaultText) {
+  if (k == 0) return defaultText;
   const auto length = static_cast<Integer>(line.size());
-  if (valueOf(column.fieldEnd) <= length) {
-    return middleView(line, valueOf(column.fieldStart), valueOf(plan.fieldLength));
+  if (roundProduct(k, w) <= length) {
+    return middleView(line, roundProduct(k - 1, w, 1), roundToInteger(w));
   }
-  if (valueOf(column.previousEnd) < length) {
-    return rightView(line, roundToInteger(static_cast<Extended>(length) - column.previousEndExact));
-  }
+  if (roundProduct(k - 1, w) < length) return rightView(line, roundProduct(1 - k, w, length));
   return defaultText;
 }
 
@@ -229,7 +170,8 @@ void writeRecordLine(std::string_view line, const RecordPlan& plan, const Settin
 
   for (int i = 2; i <= plan.columns; ++i) {
     const ColumnPlan& column = plan.column[i];
-    const std::string_view value = columnValue(line, column, plan, settings.defaultTexts[i]);
+    const std::string_view value =
+        columnValue(line, settings.fieldNumbers[i], settings.fieldWidth, settings.defaultTexts[i]);
     if (column.numeric) {
       writePiece(column.picture, PictureItem{textToNumber(value)});
     } else {
@@ -244,22 +186,6 @@ void writeRecordLine(std::string_view line, const RecordPlan& plan, const Settin
 
 // ---- Sections ----
 
-// The length of the file-name part of a name: what follows its last "\",
-// "/" or ":", found character by character so that the second byte of a
-// double-byte character is never taken for a separator.
-int fileNamePartLength(std::string_view name) {
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    const auto c = static_cast<unsigned char>(name[i]);
-    if (isLeadByte(c)) {
-      ++i;
-    } else if (c == '\\' || c == '/' || c == ':') {
-      start = i + 1;
-    }
-  }
-  return static_cast<int>(name.size() - std::min(start, name.size()));
-}
-
 Integer nextSection(Integer section, CallSite site = CallSite::current()) {
   if (section == 32767) raiseFailure(FailureCode::Overflow, site);
   return static_cast<Integer>(section + 1);
@@ -270,7 +196,7 @@ Integer nextSection(Integer section, CallSite site = CallSite::current()) {
 // eight bytes is refused before anything is created.
 void startSection(const Settings& settings, const ProfileHeader& header, Integer section) {
   const Text name = concatenate(settings.outputBaseName, trimLeft(integerToText(section)));
-  if (fileNamePartLength(name) > kMaxNamePartLength) {
+  if (name.size() - fileNamePartStart(name) > kMaxNamePartLength) {
     endWithMessage(concatenate(name, kExtension), kNameTooLong);
   }
   writeProfileFile(settings.pathPrefix, name, header);
@@ -284,7 +210,7 @@ void convertProfileData(const Settings& settings) {
   adjustHeaderForOutput(*header);
 
   const auto plan = std::make_unique<RecordPlan>();
-  planRecordLine(settings, *header, *plan);
+  planRecordLine(*header, *plan);
 
   openChannel(concatenate(settings.pathPrefix, settings.dataFileName), kDataChannel,
               ChannelMode::Input);

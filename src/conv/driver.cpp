@@ -12,14 +12,12 @@ namespace tormex {
 namespace {
 
 // "が見つからない" (is not found).
-constexpr std::string_view kIsNotFound =
-    "\x82\xaa\x8c\xa9\x82\xc2\x82\xa9\x82\xe7\x82\xc8\x82\xa2";
+constexpr std::string_view kIsNotFound = "\x82\xaa\x8c\xa9\x82\xc2\x82\xa9\x82\xe7\x82\xc8\x82\xa2";
 
 constexpr std::size_t kMaxBaseNameBytes = 6;
 
-// Where the file-name part of a name starts: after the last "\", "/" or
-// drive ":", found character by character so that the second byte of a
-// double-byte character is never taken for a separator.
+}  // namespace
+
 std::size_t fileNamePartStart(std::string_view name) {
   std::size_t start = 0;
   for (std::size_t i = 0; i < name.size(); ++i) {
@@ -32,8 +30,6 @@ std::size_t fileNamePartStart(std::string_view name) {
   }
   return start;
 }
-
-}  // namespace
 
 Text deriveOutputBaseName(std::string_view name) {
   const std::size_t start = fileNamePartStart(name);

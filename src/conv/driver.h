@@ -21,6 +21,11 @@ struct Settings {
   Text pathPrefix;  // never assigned: stays empty
 };
 
+// Where the file-name part of a name starts, counted from 0: after its last
+// "\", "/" or drive ":", found character by character so that the second
+// byte of a double-byte character is never taken for a separator.
+std::size_t fileNamePartStart(std::string_view name);
+
 // The output base name: the file-name part loses everything from its first
 // "." and is cut to six bytes (never inside a double-byte character).
 Text deriveOutputBaseName(std::string_view name);

@@ -29,22 +29,28 @@ const FormatPictures& formatPictures() {
 
 void endLine(Destination out) { writeText(out, "", true); }
 
+// A count below zero means no items: it is 0, however far below zero the
+// value lies.
+Integer itemCount(Extended x, CallSite site) {
+  return x < 0 ? Integer{0} : roundToInteger(x, site);
+}
+
 }  // namespace
 
 Integer columnCount(const ProfileHeader& header, CallSite site) {
-  return roundToInteger(static_cast<Extended>(header.headerValues[2]), site);
+  return itemCount(static_cast<Extended>(header.headerValues[2]), site);
 }
 
 Integer pairCount(const ProfileHeader& header, CallSite site) {
-  return roundToInteger(2.0L * static_cast<Extended>(header.headerValues[3]) + 2.0L, site);
+  return itemCount(2.0L * static_cast<Extended>(header.headerValues[3]) + 2.0L, site);
 }
 
 Integer layoutCount(const ProfileHeader& header, CallSite site) {
-  return roundToInteger(2.0L * static_cast<Extended>(header.headerValues[2]), site);
+  return itemCount(2.0L * static_cast<Extended>(header.headerValues[2]), site);
 }
 
 Integer noteCount(const ProfileHeader& header, CallSite site) {
-  return roundToInteger(
+  return itemCount(
       static_cast<Extended>(header.headerValues[1]) + static_cast<Extended>(header.headerValues[4]),
       site);
 }

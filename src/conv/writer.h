@@ -27,9 +27,9 @@ struct ProfileHeader {
 };
 
 // The derived counts, each worked out in extended precision from the Single
-// values and rounded once, ties to even ("Overflow" outside the Integer
-// range). Reader and writer use the same functions, so a file written from a
-// header reads back into the same counts.
+// values and rounded once, ties to even: 0 for a value below zero, "Overflow"
+// above the Integer range. Reader and writer use the same functions, so a
+// file written from a header reads back into the same counts.
 Integer columnCount(const ProfileHeader& header, CallSite site = CallSite::current());  // H2
 Integer pairCount(const ProfileHeader& header, CallSite site = CallSite::current());  // 2 x H3 + 2
 Integer layoutCount(const ProfileHeader& header, CallSite site = CallSite::current());  // 2 x H2

@@ -5,6 +5,11 @@
 
 namespace tormex::platform {
 
+// Opens /dev/null on standard input, output and error where one is closed,
+// so that no file the program opens takes their place: console text written
+// to a closed standard output must never land in an output file.
+void keepStandardHandlesOpen();
+
 bool standardInputIsTerminal();
 bool standardOutputIsTerminal();
 

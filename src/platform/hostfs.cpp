@@ -72,12 +72,13 @@ bool equalIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-enum class Lookup { Found, Missing, Ambiguous };
+enum class Lookup { Found, Missing, Ambiguous, NoHandles };
 
 // Finds the host entry that a program component names in directory: the
 // entry spelled as the program spelled it, else the one equal to it ignoring
 // case, else the one whose DOS form equals the component. With wantDirectory
-// only directories count (links followed).
+// only directories count (links followed). NoHandles when the directory
+// cannot be listed for want of a descriptor.
 Lookup lookUp(const std::string& directory, const NameComponent& component, bool wantDirectory,
               std::string& hostName) {
   const std::string spelled = programToHost(component.spelled);
@@ -90,7 +91,7 @@ Lookup lookUp(const std::string& directory, const NameComponent& component, bool
     return Lookup::Found;
   }
   std::vector<std::string> names;
-  listDirectory(directory, names);
+  if (listDirectory(directory, names) == HostStatus::NoHandles) return Lookup::NoHandles;
   std::sort(names.begin(), names.end());
 
   const std::string* match = nullptr;
@@ -132,9 +133,9 @@ HostStatus resolveDirectories(const NormalizedName& name, std::string& directory
       continue;
     }
     std::string hostName;
-    if (lookUp(directory, component, true, hostName) != Lookup::Found) {
-      return HostStatus::PathNotFound;
-    }
+    const Lookup found = lookUp(directory, component, true, hostName);
+    if (found == Lookup::NoHandles) return HostStatus::NoHandles;
+    if (found != Lookup::Found) return HostStatus::PathNotFound;
     directory = childPath(directory, hostName);
   }
   return HostStatus::Ok;
@@ -264,6 +265,7 @@ HostStatus resolveFile(const NormalizedName& name, ResolvedFile& out) {
     hostName = last.host;
   } else {
     found = lookUp(directory, last, false, hostName);
+    if (found == Lookup::NoHandles) return HostStatus::NoHandles;
   }
   if (found == Lookup::Found) {
     out.hostPath = childPath(directory, hostName);

@@ -20,8 +20,7 @@ enum class HostStatus {
   SharingConflict,   // refused because of a lock
   NoHandles,         // no file handle or directory entry left
   NoSpace,           // the disk is full (or the file size limit reached)
-  DeviceError,       // any other error of the host
-  DeviceUnavailable  // the working directory cannot be read
+  DeviceError        // any other error of the host
 };
 
 struct FileIdentity {

@@ -53,7 +53,6 @@ FailureCode openFailure(HostStatus status) {
     case HostStatus::SharingConflict: return FailureCode::PermissionDenied;
     case HostStatus::NoHandles:
     case HostStatus::NoSpace: return FailureCode::TooManyFiles;
-    case HostStatus::DeviceUnavailable: return FailureCode::DeviceUnavailable;
     default: return FailureCode::DeviceIoError;
   }
 }
@@ -357,6 +356,7 @@ void readUnquotedText(Channel& ch, Text& value, CallSite site) {
 
 // Appends bytes to the buffer, writing each full buffer to the file.
 inline void appendOutput(Channel& ch, const char* bytes, std::size_t n, CallSite site) {
+  if (n == 0) return;  // an empty text may have no storage at all
   std::size_t room = kChannelBufferSize - ch.count;
   if (n < room) {
     std::memcpy(ch.buffer + ch.count, bytes, n);
@@ -418,17 +418,8 @@ void openChannel(std::string_view name, int channel, ChannelMode mode, CallSite 
   ch.fd = fd;
   ch.hostPath = file.hostPath;
   ch.identity = file.identity;
-  ch.identityKnown = file.exists;
-  if (!file.exists) {
-    // A file just created: look it up again for its identity.
-    platform::ResolvedFile created;
-    if (platform::resolveFile(normalized, created) == HostStatus::Ok && created.exists &&
-        !created.ambiguous) {
-      ch.identity = created.identity;
-      ch.identityKnown = true;
-      ch.hostPath = created.hostPath;
-    }
-  }
+  // A file just created gets its identity from its handle.
+  ch.identityKnown = file.exists || platform::fileIdentity(fd, ch.identity) == HostStatus::Ok;
   ch.count = 0;
   ch.position = 0;
   ch.dataRemains = mode == ChannelMode::Input;

@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "platform/hostconsole.h"
 #include "textio/channels.h"
 #include "textio/console.h"
 
@@ -41,35 +42,48 @@ constexpr std::array<MessageEntry, 21> kMessages{{
     {76, "Path not found"},
 }};
 
-// Source files that make calls which can fail get a number of their own for
-// the report's address; the line is the other half.
-struct SourceNumber {
+// The source files whose calls can fail: the number that a report's address
+// shows for them (the line is the other half) and the module they belong to.
+// Files are known by their own name, wherever the source tree stands.
+struct SourceFile {
   std::string_view file;
   unsigned number;
+  std::string_view module;
 };
 
-constexpr std::array<SourceNumber, 16> kSourceNumbers{{
-    {"main.cpp", 0x01},
-    {"driver.cpp", 0x10},
-    {"settings.cpp", 0x11},
-    {"converter.cpp", 0x12},
-    {"writer.cpp", 0x13},
-    {"locator.cpp", 0x20},
-    {"lists.cpp", 0x21},
-    {"environment.cpp", 0x22},
-    {"termination.cpp", 0x30},
-    {"console.cpp", 0x31},
-    {"text.cpp", 0x32},
-    {"filespec.cpp", 0x33},
-    {"numbers.cpp", 0x34},
-    {"channels.cpp", 0x35},
-    {"pictures.cpp", 0x36},
-    {"testsupport.cpp", 0x7F},
+constexpr std::string_view kMainModule = "tormex  ";
+constexpr std::string_view kSharedModule = "ombrix  ";
+
+constexpr std::array<SourceFile, 16> kSourceFiles{{
+    {"main.cpp", 0x01, kMainModule},
+    {"driver.cpp", 0x10, kMainModule},
+    {"settings.cpp", 0x11, kMainModule},
+    {"converter.cpp", 0x12, kMainModule},
+    {"writer.cpp", 0x13, kMainModule},
+    {"locator.cpp", 0x20, kSharedModule},
+    {"lists.cpp", 0x21, kSharedModule},
+    {"environment.cpp", 0x22, kSharedModule},
+    {"termination.cpp", 0x30, kMainModule},
+    {"console.cpp", 0x31, kMainModule},
+    {"text.cpp", 0x32, kMainModule},
+    {"filespec.cpp", 0x33, kMainModule},
+    {"numbers.cpp", 0x34, kMainModule},
+    {"channels.cpp", 0x35, kMainModule},
+    {"pictures.cpp", 0x36, kMainModule},
+    {"testsupport.cpp", 0x7F, kMainModule},
 }};
 
 std::string_view baseName(std::string_view path) {
   const auto slash = path.find_last_of("/\\");
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+const SourceFile* sourceFileOf(std::string_view path) {
+  const std::string_view file = baseName(path);
+  for (const auto& entry : kSourceFiles) {
+    if (entry.file == file) return &entry;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -87,21 +101,16 @@ std::string_view failureMessage(int code) {
   return "Unprintable error";
 }
 
-std::string_view moduleNameOf(const CallSite& site) {
-  const std::string_view file = site.file_name();
-  if (file.find("/shared/") != std::string_view::npos ||
-      file.find("\\shared\\") != std::string_view::npos) {
-    return "ombrix  ";
-  }
-  return "tormex  ";
+std::string_view moduleNameOfSource(std::string_view path) {
+  const SourceFile* source = sourceFileOf(path);
+  return source != nullptr ? source->module : kMainModule;
 }
 
+std::string_view moduleNameOf(const CallSite& site) { return moduleNameOfSource(site.file_name()); }
+
 void formatAddress(const CallSite& site, char (&out)[10]) {
-  const std::string_view file = baseName(site.file_name());
-  unsigned number = 0;
-  for (const auto& entry : kSourceNumbers) {
-    if (entry.file == file) number = entry.number;
-  }
+  const SourceFile* source = sourceFileOf(site.file_name());
+  const unsigned number = source != nullptr ? source->number : 0;
   std::snprintf(out, sizeof out, "%04X:%04X", number & 0xFFFFu, site.line() & 0xFFFFu);
 }
 
@@ -119,6 +128,7 @@ std::string failureReport(FailureCode code, const CallSite& site) {
 }
 
 int runProgram(void (*body)()) {
+  platform::keepStandardHandlesOpen();
   consoleStart();
   int status = kExitNormal;
   bool failed = false;

@@ -87,6 +87,9 @@ std::string_view failureMessage(int code);
 // The eight-character module name and the "SSSS:LLLL" address that a report
 // shows for a call site.
 std::string_view moduleNameOf(const CallSite& site);
+// The module of a source file, by its path: "ombrix  " for the shared
+// routines, "tormex  " for every other file.
+std::string_view moduleNameOfSource(std::string_view path);
 void formatAddress(const CallSite& site, char (&out)[10]);
 
 // The whole report line, CR LF before and after.

@@ -6,10 +6,6 @@ namespace tormex {
 
 namespace {
 
-Text cut(std::string_view text, std::size_t start, std::size_t count) {
-  return Text(text.substr(start, count));
-}
-
 bool isFullWidthSpace(std::string_view text, std::size_t i) {
   return static_cast<unsigned char>(text[i]) == 0x81 && i + 1 < text.size() &&
          static_cast<unsigned char>(text[i + 1]) == 0x40;
@@ -32,20 +28,28 @@ int findText(std::string_view text, std::string_view pattern) {
 
 Text leftPart(std::string_view text, int n, CallSite site) {
   if (n < 0) raiseFailure(FailureCode::IllegalFunctionCall, site);
-  return cut(text, 0, static_cast<std::size_t>(n));
+  return Text(text.substr(0, static_cast<std::size_t>(n)));
 }
 
 Text rightPart(std::string_view text, int n, CallSite site) {
-  if (n < 0) raiseFailure(FailureCode::IllegalFunctionCall, site);
-  const auto count = std::min(text.size(), static_cast<std::size_t>(n));
-  return cut(text, text.size() - count, count);
+  return Text(rightView(text, n, site));
 }
 
 Text middlePart(std::string_view text, int start, int count, CallSite site) {
+  return Text(middleView(text, start, count, site));
+}
+
+std::string_view rightView(std::string_view text, int n, CallSite site) {
+  if (n < 0) raiseFailure(FailureCode::IllegalFunctionCall, site);
+  const auto count = std::min(text.size(), static_cast<std::size_t>(n));
+  return text.substr(text.size() - count);
+}
+
+std::string_view middleView(std::string_view text, int start, int count, CallSite site) {
   if (start < 1 || count < 0) raiseFailure(FailureCode::IllegalFunctionCall, site);
   const auto from = static_cast<std::size_t>(start - 1);
   if (from >= text.size()) return {};
-  return cut(text, from, static_cast<std::size_t>(count));
+  return text.substr(from, static_cast<std::size_t>(count));
 }
 
 Text trimLeft(std::string_view text) {

@@ -25,6 +25,10 @@ int findText(std::string_view text, std::string_view pattern);
 Text leftPart(std::string_view text, int n, CallSite site = CallSite::current());
 Text rightPart(std::string_view text, int n, CallSite site = CallSite::current());
 Text middlePart(std::string_view text, int start, int count, CallSite site = CallSite::current());
+// The same parts as views into the text, for code that must not allocate.
+std::string_view rightView(std::string_view text, int n, CallSite site = CallSite::current());
+std::string_view middleView(std::string_view text, int start, int count,
+                            CallSite site = CallSite::current());
 Text trimLeft(std::string_view text);
 Text trimRight(std::string_view text);
 Text upperCase(std::string_view text);

@@ -1,14 +1,14 @@
 // Whole conversions through runs of the built program. Each directory under
 // tests/e2e/cases holds a starting tree (before/), the environment of the run
 // (env, one VAR=value a line), the whole expected tree afterwards (after/),
-// the expected console bytes (stdout) and the exit status (status). The
+// the expected console bytes (stdout) and the exit status (status), and for a
+// run whose files may grow only so far, that limit in bytes (fsize). The
 // cases are written by tests/e2e/make_cases.py.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -33,24 +33,20 @@ std::vector<std::string> caseNames() {
 
 std::vector<std::string> caseEnvironment(const fs::path& file) {
   if (!fs::exists(file)) return {"PATH=/usr/bin:/bin"};
-  std::vector<std::string> environment;
-  std::istringstream in(readFile(file));
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty()) environment.push_back(line);
-  }
-  return environment;
+  return readLines(file);
 }
 
-// The address in a failure report names a source line, so it changes with
-// every edit of the code: the nine characters after "at address " are
-// compared as a placeholder, in the output and in the expectation alike.
+// The address in a failure report is the number of the source file that
+// made the failing call and its line. The line changes with every edit of
+// the code: the four digits after "at address SSSS:" are compared as a
+// placeholder, in the output and in the expectation alike.
 std::string maskAddresses(std::string text) {
   static constexpr std::string_view kMarker = "at address ";
-  static constexpr std::size_t kAddressLength = 9;  // SSSS:LLLL
+  static constexpr std::size_t kSourceLength = 5;  // SSSS:
+  static constexpr std::size_t kLineLength = 4;    // LLLL
   for (auto at = text.find(kMarker); at != std::string::npos; at = text.find(kMarker, at)) {
-    at += kMarker.size();
-    text.replace(at, std::min(kAddressLength, text.size() - at), "????:????");
+    at = std::min(text.size(), at + kMarker.size() + kSourceLength);
+    text.replace(at, std::min(kLineLength, text.size() - at), "????");
   }
   return text;
 }
@@ -65,6 +61,8 @@ TEST_P(ConversionCase, LeavesTheExpectedTreeConsoleAndStatus) {
   RunOptions options;
   options.workingDirectory = work.path();
   options.environment = caseEnvironment(directory / "env");
+  if (fs::exists(directory / "fsize"))
+    options.fileSizeLimit = std::stol(readFile(directory / "fsize"));
   const RunResult result = runProgram(options);
 
   EXPECT_EQ(result.signal, 0);

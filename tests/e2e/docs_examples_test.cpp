@@ -71,16 +71,6 @@ std::string firstDifference(const std::string& expected, const std::string& actu
   return out.str();
 }
 
-std::vector<std::string> readLines(const fs::path& file) {
-  std::vector<std::string> lines;
-  std::istringstream in(readFile(file));
-  for (std::string l; std::getline(in, l);) {
-    if (!l.empty() && l.back() == '\r') l.pop_back();
-    if (!l.empty()) lines.push_back(l);
-  }
-  return lines;
-}
-
 class DocsExample : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(DocsExample, RunGivesTheDocumentedFilesConsoleAndStatus) {

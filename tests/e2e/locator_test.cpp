@@ -21,11 +21,14 @@ std::string settingsNaming(const std::string& dataFile, const std::string& templ
          "\r\nwidth\r\n8\r\nfields\r\n1,2\r\nA,B\r\n";
 }
 
-// The report's address depends on source lines: compare it masked.
+// The report's address is the number of the source file that made the
+// failing call and its line; the line changes with every edit: it is masked.
 std::string maskAddress(std::string text) {
   const std::string marker = "at address ";
+  constexpr std::size_t kSourceLength = 5;  // SSSS:
   for (auto at = text.find(marker); at != std::string::npos; at = text.find(marker, at + 1)) {
-    if (at + marker.size() + 9 <= text.size()) text.replace(at + marker.size(), 9, "????:????");
+    const std::size_t line = at + marker.size() + kSourceLength;
+    if (line + 4 <= text.size()) text.replace(line, 4, "????");
   }
   return text;
 }
@@ -49,6 +52,12 @@ TEST(Locator, NotFoundWithoutVelkaPrintsTheDefaultBranchLine) {
   const auto result = runIn(dir, {});
   EXPECT_EQ(result.output, "  TORMEX.MEM" + kCannotBeFound + "\r\n");
   EXPECT_EQ(result.exitStatus, 1);
+  // Neither VELKA nor PATH set at all.
+  RunOptions bare;
+  bare.workingDirectory = dir.path();
+  const auto withoutPath = runProgram(bare);
+  EXPECT_EQ(withoutPath.output, "  TORMEX.MEM" + kCannotBeFound + "\r\n");
+  EXPECT_EQ(withoutPath.exitStatus, 1);
 }
 
 TEST(Locator, NotFoundWithTheMachinesOwnPath) {
@@ -81,10 +90,14 @@ TEST(Locator, FirstVelkaDirectoryThatHoldsTheFileWins) {
   dir.write("A/readme.txt", "x");
   dir.write("B/tormex.mem", settingsNaming("FROMB.TXT"));
   dir.write("C/TORMEX.MEM", settingsNaming("FROMC.TXT"));
-  const auto result = runIn(dir, {"VELKA=A;B;C"});
-  // The data file name is relative to the current directory, not to B.
-  EXPECT_EQ(result.output, "FROMB.TXT" + kIsNotFound + "\r\n");
-  EXPECT_EQ(result.exitStatus, 1);
+  // An empty item searches the root, and an item ending in "\" gets a
+  // second one (B\\tormex.mem is read); b names the directory B.
+  for (const std::string velka : {"A;B;C", "A;;B", ";B", "B\\", "A;B\\;C", "b;C"}) {
+    const auto result = runIn(dir, {"VELKA=" + velka});
+    // The data file name is relative to the current directory, not to B.
+    EXPECT_EQ(result.output, "FROMB.TXT" + kIsNotFound + "\r\n") << velka;
+    EXPECT_EQ(result.exitStatus, 1);
+  }
   // Absolute DOS forms work too.
   std::string absolute = "C:" + (dir.path() / "C").string();
   std::replace(absolute.begin(), absolute.end(), '/', '\\');
@@ -119,7 +132,7 @@ TEST(Locator, BlankBeforeADriveInVelkaIsABadFileNameInTheSharedModule) {
   dir.write("A/readme.txt", "x");
   const auto result = runIn(dir, {"VELKA=A; C:\\BIN"});
   EXPECT_EQ(maskAddress(result.output),
-            "\r\nBad file name in module ombrix   at address ????:????\r\n");
+            "\r\nBad file name in module ombrix   at address 0020:????\r\n");
   EXPECT_EQ(result.exitStatus, 255);
 }
 
@@ -127,7 +140,7 @@ TEST(Locator, AnotherDriveIsDeviceUnavailable) {
   TempDir dir;
   const auto result = runIn(dir, {"VELKA=D:\\TOOLS"});
   EXPECT_EQ(maskAddress(result.output),
-            "\r\nDevice unavailable in module ombrix   at address ????:????\r\n");
+            "\r\nDevice unavailable in module ombrix   at address 0020:????\r\n");
   EXPECT_EQ(result.exitStatus, 255);
 }
 
@@ -161,7 +174,7 @@ TEST(Driver, EmptyTemplateNameIsABadFileName) {
   dir.write("DATA.TXT", "");
   const auto result = runIn(dir, {});
   EXPECT_EQ(maskAddress(result.output),
-            "\r\nBad file name in module tormex   at address ????:????\r\n");
+            "\r\nBad file name in module tormex   at address 0010:????\r\n");
   EXPECT_EQ(result.exitStatus, 255);
 }
 
@@ -172,7 +185,7 @@ TEST(Driver, TenLineSettingsFileEndsWithInputPastEndOfFile) {
   dir.write("TORMEX.MEM", settings);
   const auto result = runIn(dir, {});
   EXPECT_EQ(maskAddress(result.output),
-            "\r\nInput past end of file in module tormex   at address ????:????\r\n");
+            "\r\nInput past end of file in module tormex   at address 0011:????\r\n");
   EXPECT_EQ(result.exitStatus, 255);
 }
 

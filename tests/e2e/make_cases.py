@@ -2,7 +2,8 @@
 """Writes the end-to-end cases under tests/e2e/cases/.
 
 Each case is a directory with before/ (the starting tree), env, after/ (the
-whole expected tree), stdout (the expected console bytes) and status. Texts
+whole expected tree), stdout (the expected console bytes) and status, and
+for a run with a limit on the size of the files it writes, fsize. Texts
 here are written in UTF-8 for reading; the files get Shift-JIS and CR LF.
 Every expected line below is written out by hand from the format rules:
 nothing here runs the program. Run it again after editing a case:
@@ -15,7 +16,11 @@ import shutil
 
 CASES = pathlib.Path(__file__).resolve().parent / "cases"
 CRLF = "\r\n"
-ADDRESS = "????:????"  # the runner masks the report's address
+# A report's address is the number of the source file that made the failing
+# call and its line; the runner masks the line, which changes with every
+# edit. The files of the main module that make the calls of these cases:
+CONVERTER = "0012"
+WRITER = "0013"
 
 
 def sjis(text):
@@ -27,9 +32,9 @@ def lines(*items):
     return sjis("".join(item + CRLF for item in items))
 
 
-def report(message):
+def report(message, source=CONVERTER):
     """The failure report on a redirected console."""
-    return CRLF + message + " in module tormex   at address " + ADDRESS + CRLF
+    return CRLF + message + " in module tormex   at address " + source + ":????" + CRLF
 
 
 def settings(data="DATA.TXT", base="KEKKA", template="MODEL", width="8", fields="0,1,2,0",
@@ -107,15 +112,21 @@ DATA_3 = "       3CCCCCCCC"
 cases = {}
 
 
-def case(name, before, outputs=None, stdout=b"", status=0, env=("PATH=/usr/bin:/bin",)):
+def case(name, before, outputs=None, stdout=b"", status=0, env=("PATH=/usr/bin:/bin",),
+         file_size_limit=None):
     after = dict(before)
     after.update(outputs or {})
-    cases[name] = dict(before=before, after=after, stdout=stdout, status=status, env=env)
+    cases[name] = dict(before=before, after=after, stdout=stdout, status=status, env=env,
+                       file_size_limit=file_size_limit)
 
 
-def model_case(name, data, outputs, stdout, status=0, template=MODEL, **setting):
-    before = {"TORMEX.MEM": settings(**setting), "DATA.TXT": data, "MODEL.sr": lines(*template)}
-    case(name, before, outputs, stdout, status)
+def model_case(name, data, outputs, stdout, status=0, template=MODEL, file_size_limit=None,
+               data_name="DATA.TXT", data_file=None, **setting):
+    """A run with MODEL.sr or another template; data_name is the data file
+    name in the settings, data_file the file that holds data."""
+    before = {"TORMEX.MEM": settings(data=data_name, **setting), data_file or data_name: data,
+              "MODEL.sr": lines(*template)}
+    case(name, before, outputs, stdout, status, file_size_limit=file_size_limit)
 
 
 # ---- Record lines ----
@@ -262,6 +273,21 @@ model_case(
     defaults="R",
 )
 
+# One column: the kinds line holds the 1 alone, the layout line two values,
+# one picture line follows, and a record line is column 1 only.
+ONE_COLUMN = [
+    "Sorem DATA  Ver 2.0",
+    "      0.000      1.000      0.000",
+    *[ZEROS] * 9,
+    "    0    0",
+    "       1",
+    "   1   8",
+    "&  &",
+]
+model_case("one-column", lines("ABCDEFGH", "IJ"),
+           {"KEKKA.sr": lines(*ONE_COLUMN, '"P   " ', '"P   " ')},
+           lines('"P   " ', '"P   " '), template=ONE_COLUMN)
+
 # ---- Sections ----
 
 model_case("empty-data-file", b"", {"KEKKA.sr": lines(*MODEL_OUT)}, b"")
@@ -370,6 +396,18 @@ model_case(
 model_case("huge-note-count-refused", lines(DATA_WHOLE), {}, OUT_OF_RANGE, status=1,
            template=[MODEL[0], MODEL[1], "1E+30 12.5 .25", *MODEL[3:]])
 
+# Counts far below zero mean no items: H3 = -20000 reads no pair value and
+# H1 + H4 = -39999 no note line, where rounding them would overflow.
+model_case(
+    "negative-counts",
+    lines(DATA_WHOLE),
+    {"KEKKA.sr": lines(MODEL_OUT[0], MODEL_OUT[1], " -40000.000     12.500      0.250",
+                       *MODEL_OUT[3:11], "    0    0", *MODEL_OUT[12:18], REC_WHOLE)},
+    lines(REC_WHOLE),
+    template=[MODEL[0], "      1.000      4.000 -20000.000", " -40000.000     12.500      0.250",
+              *MODEL[3:11], *MODEL[12:18]],
+)
+
 # H2 = 0.5 rounds to no column at all.
 model_case("no-column-refused", lines(DATA_WHOLE), {}, OUT_OF_RANGE, status=1,
            template=[MODEL[0], "      1.000      0.500      1.000", *MODEL[2:]])
@@ -407,6 +445,58 @@ model_case(
 )
 
 
+# A field position beyond the Integer range: round(10 x 5000) overflows
+# once column 1 has been written.
+model_case(
+    "field-position-overflow",
+    lines(DATA_WHOLE),
+    {"KEKKA.sr": lines(*MODEL_OUT) + sjis('"P" ')},
+    sjis('"P" ' + report("Overflow")),
+    status=255,
+    width="5000",
+    fields="0,10,2,0",
+)
+
+# A text column whose picture has no field: its literal text reaches the
+# file, then "Illegal function call".
+NO_FIELD = [*MODEL[:16], "abc", *MODEL[17:]]
+model_case(
+    "picture-without-field",
+    lines(DATA_WHOLE),
+    {"KEKKA.sr": lines(*MODEL_OUT[:16], "abc", *MODEL_OUT[17:]) + sjis('"P"    12.50"abc" ')},
+    sjis('"P"    12.50' + report("Illegal function call")),
+    status=255,
+    template=NO_FIELD,
+)
+
+# The end sequence never raises a second failure: after "Type mismatch" the
+# disk has room for 514 bytes only, so the pending bytes of the output file
+# are written in part and the error of that write is dropped.
+model_case(
+    "full-disk-after-a-failure",
+    lines(DATA_WHOLE),
+    {"KEKKA.sr": (lines(*MODEL_OUT[:16], "Nr ##", *MODEL_OUT[17:]) + sjis('"P"    12.50"Nr '))[:514]},
+    sjis('"P"    12.50' + report("Type mismatch")),
+    status=255,
+    template=MISMATCH,
+    file_size_limit=514,
+)
+
+# The text data file is open while the output files are made: an output
+# base that names it under another spelling (DATA.sr for DATA.SR) is
+# refused, and the data file stays as it was.
+model_case("data-file-as-output-refused", lines(DATA_WHOLE), {},
+           sjis(report("File already open", WRITER)), status=255, data_name="DATA.SR", base="DATA")
+
+# An empty data file name passes the file check, since it matches any file of
+# the current directory, and is refused when it is opened; so is a name with
+# wildcards. The template has been read by then; no output file is made.
+model_case("empty-data-file-name", lines(DATA_WHOLE), {},
+           sjis(report("Bad file name or number")), status=255, data_name="", data_file="DATA.TXT")
+model_case("wildcard-data-file-name", lines(DATA_WHOLE), {}, sjis(report("Bad file name")),
+           status=255, data_name="*.TXT", data_file="DATA.TXT")
+
+
 def write_tree(root, files):
     for relative, data in files.items():
         path = root / relative
@@ -424,6 +514,8 @@ def main():
         (directory / "stdout").write_bytes(c["stdout"])
         (directory / "status").write_text("%d\n" % c["status"])
         (directory / "env").write_text("".join(line + "\n" for line in c["env"]))
+        if c["file_size_limit"] is not None:
+            (directory / "fsize").write_text("%d\n" % c["file_size_limit"])
     print("%d cases in %s" % (len(cases), CASES))
 
 

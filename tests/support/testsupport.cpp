@@ -48,6 +48,16 @@ std::string readFile(const fs::path& path) {
   return out.str();
 }
 
+std::vector<std::string> readLines(const fs::path& path) {
+  std::vector<std::string> lines;
+  std::istringstream in(readFile(path));
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) lines.push_back(line);
+  }
+  return lines;
+}
+
 void writeFile(const fs::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (!out) throw std::runtime_error("cannot write " + path.string());
@@ -85,7 +95,9 @@ RunResult runProgram(const RunOptions& options) {
     if (!options.workingDirectory.empty() && ::chdir(options.workingDirectory.c_str()) != 0) {
       ::_exit(126);
     }
-    if (options.input) {
+    if (options.closedInput) {
+      ::close(STDIN_FILENO);
+    } else if (options.input) {
       ::dup2(inPipe[0], STDIN_FILENO);
     } else {
       const int null = ::open("/dev/null", O_RDONLY);

@@ -26,6 +26,8 @@ class TempDir {
 };
 
 std::string readFile(const std::filesystem::path& path);
+// The lines of a text file that are not empty, without their CR LF or LF.
+std::vector<std::string> readLines(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& bytes);
 
 // Every regular file below root, by relative path, with its bytes.
@@ -61,8 +63,9 @@ struct RunOptions {
   // A limit on the number of open files (RLIMIT_NOFILE); the run then starts
   // with standard input, output and error alone open.
   std::optional<long> openFileLimit;
-  // Close standard output before the program starts writing.
+  // Start the program with standard output, or standard input, closed.
   bool closedOutput = false;
+  bool closedInput = false;
   std::string program = TORMEX_BINARY;
 };
 

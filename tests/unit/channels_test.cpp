@@ -269,13 +269,15 @@ TEST_F(Channels, WritesCollectInTheBufferAndLandExactly) {
   openChannel("OUT.TXT", 3, ChannelMode::Output);
   writeText(toChannel(3), "abc", true);
   writeText(toChannel(3), "", true);
+  writeText(toChannel(3), std::string_view{}, true);  // a text without storage
+  writeBytes(toChannel(3), std::string_view{});
   writeText(toChannel(3), "\x82\xa0", false);  // あ
   const std::string lineOf1000(1000, 'z');     // files have no line width
   writeBytes(toChannel(3), lineOf1000);
   // Only whole blocks have reached the file so far.
   EXPECT_EQ(fs::file_size(file("OUT.TXT")), 512u);
   closeChannels({3});
-  EXPECT_EQ(readFile(file("OUT.TXT")), "abc\r\n\r\n\x82\xa0" + lineOf1000);
+  EXPECT_EQ(readFile(file("OUT.TXT")), "abc\r\n\r\n\r\n\x82\xa0" + lineOf1000);
 }
 
 TEST_F(Channels, AnOutputFileHoldsOnlyWhatWasWritten) {
@@ -389,6 +391,7 @@ TEST_F(Channels, HostConditionsGiveTheirFailureCodes) {
       {"RO.TXT", ChannelMode::Output, 75},
       {"MEASUREM.ENT", ChannelMode::Input, 53},  // ambiguous: names no file
       {"MEASUREM.ENT", ChannelMode::Output, 75},
+      {"C:\\proc\\self\\exe", ChannelMode::Output, 70},  // this running program: busy
   };
   for (const auto& [name, mode, code] : cases) {
     // A failed open leaves the channel free for the next case.
@@ -489,18 +492,28 @@ TEST_F(Channels, AShortWriteIsDiskFullAfterTheChannelIsClosed) {
 
 TEST_F(Channels, NoFreeHandleIsTooManyFiles) {
   dir_.write("IN.TXT", "x");
-  for (const auto mode : {ChannelMode::Input, ChannelMode::Output}) {
-    EXPECT_EQ(failureInChild([mode] {
+  dir_.write("SUB/IN.TXT", "x");
+  // Names spelled as on the host, and names whose directory must be listed
+  // to find the entry.
+  const std::pair<const char*, ChannelMode> cases[] = {
+      {"IN.TXT", ChannelMode::Input},      {"NEW.TXT", ChannelMode::Output},
+      {"in.txt", ChannelMode::Input},      {"sub\\IN.TXT", ChannelMode::Input},
+      {"sub\\NEW.TXT", ChannelMode::Output},
+  };
+  for (const auto& [name, mode] : cases) {
+    EXPECT_EQ(failureInChild([name, mode] {
                 // The lowest free descriptor becomes the limit.
                 const int next = ::dup(0);
                 ::close(next);
                 const rlimit limit{static_cast<rlim_t>(next), static_cast<rlim_t>(next)};
                 ::setrlimit(RLIMIT_NOFILE, &limit);
-                openChannel(mode == ChannelMode::Input ? "IN.TXT" : "NEW.TXT", 1, mode);
+                openChannel(name, 1, mode);
               }),
-              67);
+              67)
+        << name;
   }
   EXPECT_FALSE(fs::exists(file("NEW.TXT")));
+  EXPECT_FALSE(fs::exists(file("SUB/NEW.TXT")));
 }
 
 }  // namespace

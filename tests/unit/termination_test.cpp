@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "support/testsupport.h"
+
 namespace tormex {
 namespace {
 
@@ -51,6 +55,31 @@ TEST(FailureReport, NamesTheModuleAndTheCallSite) {
     std::snprintf(line, sizeof line, "%04X", site.line());
     return std::string(line);
   }());
+}
+
+TEST(ModuleName, IsOmbrixForTheSharedRoutinesWhereverTheTreeStands) {
+  // Every source file of the program, also in a checkout whose own path holds
+  // a directory called "shared".
+  int files = 0;
+  for (const char* module : {"conv", "shared", "textio"}) {
+    for (const auto& entry :
+         std::filesystem::directory_iterator(test::sourceDir() / "src" / module)) {
+      if (entry.path().extension() != ".cpp") continue;
+      const std::string name = entry.path().filename().string();
+      const std::string_view expected =
+          std::string_view(module) == "shared" ? "ombrix  " : "tormex  ";
+      for (const std::string& root :
+           {std::string("/home/u/tormex"), std::string("/home/shared/tormex"),
+            std::string("C:\\shared\\tormex")}) {
+        const std::string separator = root.front() == '/' ? "/" : "\\";
+        const std::string path = root + separator + "src" + separator + module + separator + name;
+        EXPECT_EQ(moduleNameOfSource(path), expected) << path;
+      }
+      ++files;
+    }
+  }
+  EXPECT_GT(files, 10);
+  EXPECT_EQ(moduleNameOfSource("/home/shared/tormex/src/main.cpp"), "tormex  ");
 }
 
 }  // namespace

@@ -26,7 +26,10 @@ TEST(ProfileCounts, RoundTiesToEvenFromTheSingleValues) {
       {1, 4, 1, 1, 4, 4, 8, 2},             // whole values
       {0.5, 2.5, 0.25, 1, 2, 2, 5, 2},      // 2.5, 2.5, 5 and 1.5
       {0.25, 3.5, 0.75, 0.25, 4, 4, 7, 0},  // 3.5, 3.5, 7 and 0.5
-      {0, 1, -2, -3, 1, -2, 2, -3},         // negative counts stay negative: no items
+      {0, 1, -2, -3, 1, 0, 2, 0},           // a count below zero is no items
+      {-0.25, -0.25, -1.5, 0, 0, 0, 0, 0},
+      {1, 1, -20000, -40000, 1, 0, 2, 0},  // far below the Integer range too
+      {-1E30f, 1, -1E30f, 0, 1, 0, 2, 0},
   };
   for (const auto& c : cases) {
     ProfileHeader header;
