@@ -583,9 +583,9 @@ TEST(Faults, BinaryGarbageAsData) {
 
 TEST(Faults, StandardOutputClosed) {
   // The console cannot be written: the conversion still runs to its end.
-  // The data file, opened while the console's number is free, gets that
-  // number; console text that reaches it (over 64 KiB of record lines make
-  // the console write out during the run) must not land in any file.
+  // With standard input closed as well, the first files opened would take
+  // both their numbers; over 64 KiB of record lines make the console write
+  // out during the run, and none of it may land in a file.
   std::string data;
   std::string first = kHeader;
   for (int i = 0; i < 2500; ++i) {
@@ -593,17 +593,21 @@ TEST(Faults, StandardOutputClosed) {
     first += kRecordA;
   }
   const Tree before = inputs(data + kCrLf + kLineB + kCrLf);
-  RunOptions options;
-  options.closedOutput = true;
-  const Outcome outcome = convert(before, options);
-  EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(outcome.after, with(before, {{"OUT.sr", first}, {"OUT1.sr", kHeader + kRecordB}}));
-
-  // A failure report has nowhere to go either; the status still tells.
   const Tree cut = inputs(kLineA + kCrLf, kHeader.substr(0, 100));
-  const Outcome failed = convert(cut, options);
-  EXPECT_EQ(failed.status, 255);
-  EXPECT_EQ(failed.after, cut);
+  for (const bool closedInput : {false, true}) {
+    RunOptions options;
+    options.closedOutput = true;
+    options.closedInput = closedInput;
+    const Outcome outcome = convert(before, options);
+    EXPECT_EQ(outcome.status, 0) << closedInput;
+    EXPECT_EQ(outcome.after, with(before, {{"OUT.sr", first}, {"OUT1.sr", kHeader + kRecordB}}))
+        << closedInput;
+
+    // A failure report has nowhere to go either; the status still tells.
+    const Outcome failed = convert(cut, options);
+    EXPECT_EQ(failed.status, 255) << closedInput;
+    EXPECT_EQ(failed.after, cut) << closedInput;
+  }
 }
 
 // ---- The promise and its proof --------------------------------------------
