@@ -269,6 +269,20 @@ TEST(Faults, OutputFileThatIsTheTemplateReplacesIt) {
   EXPECT_EQ(outcome.after, with(before, {{"MODEL.sr", kHeader + kRecordA}}));
 }
 
+TEST(Faults, OutputBaseEndingInAHalfCharacter) {
+  // The base KEKKA followed by 0x92, the first byte of a double-byte
+  // character without its second: the byte is dropped, so that the files are
+  // KEKKA.sr and KEKKA1.sr and not a name whose 0x92 swallows the "." of
+  // ".sr" (KEKKA?.s.r on the host) or a section number's digit.
+  const Tree before =
+      inputs(kLineA + kCrLf + kCrLf + kLineB + kCrLf, kModel, settingsFile("KEKKA\x92"));
+  const Outcome outcome = convert(before);
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.console, kRecordA + kRecordB);
+  EXPECT_EQ(outcome.after,
+            with(before, {{"KEKKA.sr", kHeader + kRecordA}, {"KEKKA1.sr", kHeader + kRecordB}}));
+}
+
 TEST(Faults, DataFileOrTemplateThatIsNoFile) {
   // A directory, a FIFO or a link to a device is no file: the search for it
   // finds nothing, and nothing is opened (a FIFO would wait for a writer,
