@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the build, the tests and the benchmarks
 # need and that a fresh machine may lack. Idempotent: installs only what is
-# missing. With the argument "fuzz" also what the fuzz targets need (clang
-# and its libFuzzer runtime).
+# missing.
 set -euo pipefail
-# package:command-or-file-(a glob)-that-shows-it-is-there
+# Usage: install-deps.sh [test|bench|fuzz]. "test" (the default) is what the
+# build and the tests need; "bench" adds the benchmark tools, "fuzz" clang.
+group=${1:-test}
+# package:command-or-file-that-shows-it-is-there
 needed=(
   cmake:cmake
   g++:g++
@@ -13,18 +15,29 @@ needed=(
   man-db:man
   dpkg-dev:dpkg-shlibdeps
 )
-if [ "${1:-}" = fuzz ]; then
-  needed+=(
-    clang:clang++
-    libclang-rt-dev:/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a
-  )
-fi
+case "$group" in
+  test) ;;
+  bench)
+    needed+=(
+      gawk:gawk
+      hyperfine:hyperfine
+      time:/usr/bin/time
+      libbenchmark-dev:/usr/include/benchmark/benchmark.h
+      valgrind:valgrind
+    )
+    ;;
+  fuzz) needed+=(clang:clang++ libclang-rt-14-dev:/usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a) ;;
+  *)
+    echo "usage: $0 [test|bench|fuzz]" >&2
+    exit 2
+    ;;
+esac
 missing=()
 for entry in "${needed[@]}"; do
   package=${entry%%:*}
   probe=${entry#*:}
   if [[ $probe == /* ]]; then
-    compgen -G "$probe" >/dev/null || missing+=("$package")
+    [ -e "$probe" ] || missing+=("$package")
   else
     command -v "$probe" >/dev/null 2>&1 || missing+=("$package")
   fi

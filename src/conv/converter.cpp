@@ -2,6 +2,8 @@
 
 #include <array>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string_view>
 
 #include "conv/writer.h"
@@ -97,12 +99,23 @@ void adjustHeaderForOutput(ProfileHeader& header) {
 
 // ---- The pictures of a record line, parsed once per run ----
 
+// The positions of a column's field depend only on its field number k and
+// the field width w. Each is rounded the first time a record line needs it,
+// so that an "Overflow" comes where it comes, and kept for the lines after.
+struct FieldPositions {
+  std::optional<Integer> end;     // round(k * w)
+  std::optional<Integer> start;   // round((k - 1) * w + 1)
+  std::optional<Integer> length;  // round(w)
+  std::optional<Integer> before;  // round((k - 1) * w)
+};
+
 struct ColumnPlan {
   bool numeric = false;
   // A text format beyond the text limit cannot be built: the column fails
   // when it is written, as the join would.
   bool formatTooLong = false;
   Picture picture;  // the column picture, or for a text column its text format
+  FieldPositions positions;
 };
 
 struct RecordPlan {
@@ -142,44 +155,82 @@ void planRecordLine(const ProfileHeader& header, RecordPlan& plan) {
 
 // ---- Record lines ----
 
+template <class Rounding>
+Integer known(std::optional<Integer>& position, Rounding rounding) {
+  if (!position) position = rounding();
+  return *position;
+}
+
 // What a column with field number k holds, for fields of width w: its field
 // of the line, the part of the field that the line still holds, or its
 // default text. Each position is the product rounded once.
 std::string_view columnValue(std::string_view line, Integer k, Single w,
-                             std::string_view defaultText) {
+                             std::string_view defaultText, FieldPositions& at) {
   if (k == 0) return defaultText;
   const auto length = static_cast<Integer>(line.size());
-  if (roundProduct(k, w) <= length) {
-    return middleView(line, roundProduct(k - 1, w, 1), roundToInteger(w));
+  if (known(at.end, [&] { return roundProduct(k, w); }) <= length) {
+    return middleView(line, known(at.start, [&] { return roundProduct(k - 1, w, 1); }),
+                      known(at.length, [&] { return roundToInteger(w); }));
   }
-  if (roundProduct(k - 1, w) < length) return rightView(line, roundProduct(1 - k, w, length));
+  if (known(at.before, [&] { return roundProduct(k - 1, w); }) < length) {
+    return rightView(line, roundProduct(1 - k, w, length));
+  }
   return defaultText;
 }
 
-// Every piece of a record line goes to the output file and then, the same,
-// to the console.
-void writePiece(const Picture& picture, const PictureItem& item) {
-  writeWithPicture(toChannel(kOutputChannel), picture, item);
-  writeWithPicture(toConsole, picture, item);
+// What the console is to show of the record line being written, kept from
+// line to line: the pieces that reached the output file, and after them the
+// piece being written.
+struct RecordText {
+  Text echo;
+  std::size_t written = 0;  // the bytes of echo that the file got
+};
+
+// Every piece of a record line goes to the output file, and then the same
+// to the console. A piece is formatted once; the console's copies are
+// gathered and shown with one write when the line is complete or when a
+// failure stops it, so the console always shows the pieces the file got
+// before the failure. When a picture fails, the file gets what the write
+// made before the failure and the console nothing of that piece.
+void writePiece(const Picture& picture, const PictureItem& item, RecordText& text,
+                CallSite site = CallSite::current()) {
+  const auto failure =
+      formatWithPicture(text.echo, picture, std::span<const PictureItem>(&item, 1));
+  writeBytes(toChannel(kOutputChannel), std::string_view(text.echo).substr(text.written), site);
+  if (failure) raiseFailure(*failure, site);
+  text.written = text.echo.size();
 }
 
-void writeRecordLine(std::string_view line, const RecordPlan& plan, const Settings& settings) {
+void writePieces(std::string_view line, RecordPlan& plan, const Settings& settings,
+                 RecordText& text) {
   const ColumnPlan& first = plan.column[1];
   if (first.formatTooLong) raiseFailure(FailureCode::IllegalFunctionCall);
-  writePiece(first.picture, PictureItem{std::string_view(settings.defaultTexts[1])});
+  writePiece(first.picture, PictureItem{std::string_view(settings.defaultTexts[1])}, text);
 
   for (int i = 2; i <= plan.columns; ++i) {
-    const ColumnPlan& column = plan.column[i];
-    const std::string_view value =
-        columnValue(line, settings.fieldNumbers[i], settings.fieldWidth, settings.defaultTexts[i]);
+    ColumnPlan& column = plan.column[i];
+    const std::string_view value = columnValue(line, settings.fieldNumbers[i], settings.fieldWidth,
+                                               settings.defaultTexts[i], column.positions);
     if (column.numeric) {
-      writePiece(column.picture, PictureItem{textToNumber(value)});
+      writePiece(column.picture, PictureItem{textToNumber(value)}, text);
     } else {
       if (column.formatTooLong) raiseFailure(FailureCode::IllegalFunctionCall);
-      writePiece(column.picture, PictureItem{value});
+      writePiece(column.picture, PictureItem{value}, text);
     }
   }
+}
 
+void writeRecordLine(std::string_view line, RecordPlan& plan, const Settings& settings,
+                     RecordText& text) {
+  text.echo.clear();
+  text.written = 0;
+  try {
+    writePieces(line, plan, settings, text);
+  } catch (...) {
+    writeBytes(toConsole, std::string_view(text.echo).substr(0, text.written));
+    throw;
+  }
+  writeBytes(toConsole, text.echo);
   writeText(toChannel(kOutputChannel), "", true);
   writeText(toConsole, "", true);
 }
@@ -218,6 +269,7 @@ void convertProfileData(const Settings& settings) {
   writeProfileFile(settings.pathPrefix, settings.outputBaseName, *header);
 
   Text line;
+  RecordText text;
   bool dataEnded = false;
   while (!dataEnded && atEndOfFile(kDataChannel) == 0) {
     readLine(kDataChannel, line);
@@ -234,7 +286,7 @@ void convertProfileData(const Settings& settings) {
       readLine(kDataChannel, line);
       if (!line.empty()) startSection(settings, *header, section);
     }
-    if (!dataEnded) writeRecordLine(line, *plan, settings);
+    if (!dataEnded) writeRecordLine(line, *plan, settings, text);
   }
 
   closeChannels({kDataChannel});

@@ -1,7 +1,9 @@
 #include "textio/channels.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "platform/hostfs.h"
@@ -36,8 +38,13 @@ struct Channel {
   bool replacePending = false;
   std::size_t count = 0;     // valid bytes in the buffer
   std::size_t position = 0;  // input: next byte to deliver
-  char buffer[kChannelBufferSize];
+  // The buffer, made when the channel is first opened and kept for the
+  // next file on the same channel: room for an input or an output block.
+  std::unique_ptr<char[]> storage;
+  char* buffer = nullptr;
 };
+
+constexpr std::size_t kBufferSize = std::max(kInputBlockSize, kOutputBlockSize);
 
 // The channel table: channels 1 to 255 (entry 0 unused). The one piece of
 // state this module owns.
@@ -149,7 +156,7 @@ bool refill(Channel& ch, CallSite site) {
   if (!ch.dataRemains) return false;
   if (!ch.endMarkRead) {
     std::size_t got = 0;
-    const HostStatus status = platform::readBlock(ch.fd, ch.buffer, kChannelBufferSize, got);
+    const HostStatus status = platform::readBlock(ch.fd, ch.buffer, kInputBlockSize, got);
     if (status != HostStatus::Ok) raiseFailure(FailureCode::DeviceIoError, site);
     if (const void* mark = std::memchr(ch.buffer, kEndMark, got)) {
       got = static_cast<std::size_t>(static_cast<const char*>(mark) - ch.buffer);
@@ -357,7 +364,7 @@ void readUnquotedText(Channel& ch, Text& value, CallSite site) {
 // Appends bytes to the buffer, writing each full buffer to the file.
 inline void appendOutput(Channel& ch, const char* bytes, std::size_t n, CallSite site) {
   if (n == 0) return;  // an empty text may have no storage at all
-  std::size_t room = kChannelBufferSize - ch.count;
+  std::size_t room = kOutputBlockSize - ch.count;
   if (n < room) {
     std::memcpy(ch.buffer + ch.count, bytes, n);
     ch.count += n;
@@ -365,11 +372,11 @@ inline void appendOutput(Channel& ch, const char* bytes, std::size_t n, CallSite
   }
   while (n >= room) {
     std::memcpy(ch.buffer + ch.count, bytes, room);
-    ch.count = kChannelBufferSize;
+    ch.count = kOutputBlockSize;
     bytes += room;
     n -= room;
     flush(ch, site);
-    room = kChannelBufferSize;
+    room = kOutputBlockSize;
   }
   std::memcpy(ch.buffer, bytes, n);
   ch.count = n;
@@ -413,6 +420,10 @@ void openChannel(std::string_view name, int channel, ChannelMode mode, CallSite 
                                                        : platform::openForOutput(file, fd);
   if (opened != HostStatus::Ok) raiseFailure(openFailure(opened), site);
 
+  if (!ch.storage) {
+    ch.storage = std::make_unique_for_overwrite<char[]>(kBufferSize);
+    ch.buffer = ch.storage.get();
+  }
   ch.open = true;
   ch.mode = mode;
   ch.fd = fd;

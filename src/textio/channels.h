@@ -1,6 +1,6 @@
 // Text files on channels 1 to 255: opening, closing, the end test, whole-line
 // and field reads, and writes. Every file the program touches goes through
-// here, in 512-byte blocks.
+// here, read and written in blocks.
 #pragma once
 
 #include <initializer_list>
@@ -22,7 +22,12 @@ struct Destination {
 inline constexpr Destination toConsole{};
 constexpr Destination toChannel(int channel) { return Destination{channel}; }
 
-inline constexpr std::size_t kChannelBufferSize = 512;
+// An input file is read kInputBlockSize bytes at a time: what a read
+// delivers does not depend on it. An output file gets its bytes in blocks of
+// kOutputBlockSize, and a write the disk takes only in part is noticed when
+// the block is written.
+inline constexpr std::size_t kInputBlockSize = 64 * 1024;
+inline constexpr std::size_t kOutputBlockSize = 64 * 1024;
 inline constexpr int kMaxChannel = 255;
 
 void openChannel(std::string_view name, int channel, ChannelMode mode,

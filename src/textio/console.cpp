@@ -1,6 +1,8 @@
 #include "textio/console.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -98,10 +100,76 @@ void showControl(ConsoleScreen& screen, unsigned char c, std::string& out) {
   }
 }
 
+// Redirected: the bytes go out as they are, CR and LF each as CR LF, and
+// every byte moves the column by one, TAB to the next tab stop. A lead byte
+// is counted when the byte after it comes, so a run of bytes without CR, LF
+// or TAB is copied whole and only its end needs a look: the lead-range bytes
+// at its end pair up (each is a possible second byte), so an odd number of
+// them leaves the last one waiting; any other byte ends a character.
+constexpr bool endsRun(unsigned char c) {
+  return c <= '\r' && (c == '\r' || c == '\n' || c == '\t');
+}
+
+// The position of the first CR, LF or TAB from i on, or the size. Eight
+// bytes at a time while none of them is below 14.
+std::size_t runEnd(std::string_view bytes, std::size_t i) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+  while (i + 8 <= bytes.size()) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + i, 8);
+    if (((word - kOnes * 14) & ~word & kHighBits) != 0) break;
+    i += 8;
+  }
+  while (i < bytes.size() && !endsRun(static_cast<unsigned char>(bytes[i]))) ++i;
+  return i;
+}
+
+bool renderRedirected(ConsoleScreen& screen, std::string_view bytes, std::string& out) {
+  bool lineEnded = false;
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const std::size_t end = runEnd(bytes, i);
+    if (end > i) {
+      const std::string_view run = bytes.substr(i, end - i);
+      out += run;
+      std::size_t leads = 0;
+      while (leads < run.size() &&
+             isLeadByte(static_cast<unsigned char>(run[run.size() - 1 - leads]))) {
+        ++leads;
+      }
+      const bool waitingBefore = screen.pendingLead >= 0;
+      if (leads == run.size() && waitingBefore) ++leads;
+      const bool waitingAfter = leads % 2 == 1;
+      screen.column +=
+          static_cast<int>(run.size()) + (waitingBefore ? 1 : 0) - (waitingAfter ? 1 : 0);
+      screen.pendingLead = waitingAfter ? static_cast<unsigned char>(run.back()) : -1;
+      i = end;
+    }
+    if (i == bytes.size()) break;
+    // CR, LF or TAB: a lead byte waiting before it stands alone.
+    if (screen.pendingLead >= 0) {
+      screen.pendingLead = -1;
+      ++screen.column;
+    }
+    if (bytes[i] == '\t') {
+      out += '\t';
+      screen.column = nextTabStop(screen.column);
+    } else {
+      out += "\r\n";
+      screen.column = 1;
+      lineEnded = true;
+    }
+    ++i;
+  }
+  return lineEnded;
+}
+
 }  // namespace
 
 bool renderConsoleText(ConsoleScreen& screen, std::string_view bytes, std::string& out) {
-  const bool terminal = screen.terminal != nullptr;
+  if (screen.terminal == nullptr) return renderRedirected(screen, bytes, out);
+  // The terminal: character by character.
   bool lineEnded = false;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     const char ch = bytes[i];
@@ -111,26 +179,20 @@ bool renderConsoleText(ConsoleScreen& screen, std::string_view bytes, std::strin
       screen.pendingLead = -1;
       if (isTrailByte(c)) {
         const char pair[2] = {lead, ch};
-        showCharacter(screen, terminal ? std::string_view(pair, 2) : bytes.substr(i, 1), out);
-        if (!terminal) ++screen.column;  // the lead byte's column
+        showCharacter(screen, std::string_view(pair, 2), out);
         continue;
       }
-      if (terminal) {
-        showCharacter(screen, std::string_view(&lead, 1), out);
-      } else {
-        ++screen.column;
-      }
+      showCharacter(screen, std::string_view(&lead, 1), out);
     }
     if (isLeadByte(c)) {
       screen.pendingLead = c;
-      if (!terminal) out += ch;
     } else if (c == '\r' || c == '\n') {
       out += "\r\n";
       screen.column = 1;
       lineEnded = true;
     } else if (c == '\t') {
       showTab(screen, out);
-    } else if (terminal && (c < 0x20 || c == 0x7F)) {
+    } else if (c < 0x20 || c == 0x7F) {
       showControl(screen, c, out);
     } else {
       showCharacter(screen, bytes.substr(i, 1), out);

@@ -376,8 +376,92 @@ bool readRadixForm(Cursor& c, Double& value, CallSite site) {
   return true;
 }
 
+// The value of the decimal number m x 10^power, m of `digits` digits.
+Double decimalValue(bool negative, std::uint64_t m, int digits, int power, CallSite site) {
+  Double result = 0;
+  if (m != 0) {
+    // m x 10^power lies in [10^magnitude, 10^(magnitude + 1)).
+    const int magnitude = digits - 1 + power;
+    if (magnitude > kLargestMagnitude) raiseFailure(FailureCode::Overflow, site);
+    if (magnitude >= kSmallestMagnitude) {
+      const Extended scaled = scaleByPowerOfTen(m, power);
+      if (scaled >= std::numeric_limits<Double>::max()) raiseFailure(FailureCode::Overflow, site);
+      result = static_cast<Double>(scaled);
+      if (negative && result != 0) result = -result;  // no negative zero
+    }
+  }
+  return result;
+}
+
+// The rule for the usual text, the same steps as below on plain bytes: a
+// decimal number in ASCII that runs to the end of the text, blanks
+// anywhere. Anything else (a byte above 0x7F, a comma, "&", or any character
+// after the number, which may be a type suffix) returns false, and the
+// whole rule takes the text from its start.
+bool convertPlainDecimal(std::string_view text, Double& value, CallSite site) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* const end = p + text.size();
+  const auto skipBlanks = [&] {
+    while (p != end && isBlankByte(*p)) ++p;
+  };
+  const auto isDigit = [](unsigned char c) { return c >= '0' && c <= '9'; };
+  skipBlanks();
+  bool negative = false;
+  if (p != end && (*p == '+' || *p == '-')) {
+    negative = *p == '-';
+    ++p;
+    skipBlanks();
+  }
+  std::uint64_t m = 0;
+  int digits = 0;
+  int power = 0;
+  bool point = false;
+  bool sawDigit = false;
+  for (; p != end; ++p) {
+    if (isDigit(*p)) {
+      sawDigit = true;
+      // Leading zeros leave m at 0 and count no digit; digits beyond the
+      // 19th (m is not 0 then) only move the power.
+      if (digits < kSignificantDigits) {
+        m = m * 10 + static_cast<std::uint64_t>(*p - '0');
+        if (m != 0) ++digits;
+        if (point) --power;
+      } else if (!point) {
+        ++power;
+      }
+    } else if (*p == '.' && !point) {
+      point = true;
+    } else if (!isBlankByte(*p)) {
+      break;
+    }
+  }
+  if (p != end) {
+    const unsigned char letter = *p | 0x20;  // E, e, D or d
+    if (!sawDigit || (letter != 'e' && letter != 'd')) return false;
+    ++p;
+    skipBlanks();
+    bool negativeExponent = false;
+    if (p != end && (*p == '+' || *p == '-')) {
+      negativeExponent = *p == '-';
+      ++p;
+      skipBlanks();
+    }
+    int exponent = 0;
+    for (; p != end && isDigit(*p); ++p, skipBlanks()) {
+      if (exponent < 100000) exponent = exponent * 10 + (*p - '0');
+    }
+    if (p != end) return false;
+    power += negativeExponent ? -exponent : exponent;
+  }
+  value = decimalValue(negative, m, digits, power, site);
+  return true;
+}
+
 // The text-to-number rule on the bytes looked at.
 Double convert(std::string_view looked, CallSite site) {
+  Double quick = 0;
+  if (convertPlainDecimal(looked, quick, site)) return quick;
+
   const auto* bytes = reinterpret_cast<const unsigned char*>(looked.data());
   Cursor c{bytes, bytes + looked.size()};
   c.look();
@@ -449,18 +533,7 @@ Double convert(std::string_view looked, CallSite site) {
     power += negativeExponent ? -value : value;
   }
 
-  Double result = 0;
-  if (m != 0) {
-    // m x 10^power lies in [10^magnitude, 10^(magnitude + 1)).
-    const int magnitude = digits - 1 + power;
-    if (magnitude > kLargestMagnitude) raiseFailure(FailureCode::Overflow, site);
-    if (magnitude >= kSmallestMagnitude) {
-      const Extended scaled = scaleByPowerOfTen(m, power);
-      if (scaled >= std::numeric_limits<Double>::max()) raiseFailure(FailureCode::Overflow, site);
-      result = static_cast<Double>(scaled);
-      if (negative && result != 0) result = -result;  // no negative zero
-    }
-  }
+  const Double result = decimalValue(negative, m, digits, power, site);
   checkSuffix(c.current, result, exponent, beyondFourDecimals, site);
   return result;
 }

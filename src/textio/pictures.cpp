@@ -514,7 +514,14 @@ std::optional<FailureCode> formatItems(Sink& sink, const Picture& picture,
 
 struct StringSink {
   std::string& out;
-  void append(std::string_view bytes) { out.append(bytes); }
+  // Most literals between fields are empty or a byte or two.
+  void append(std::string_view bytes) {
+    if (bytes.size() == 1) {
+      out.push_back(bytes.front());
+    } else if (!bytes.empty()) {
+      out.append(bytes);
+    }
+  }
 };
 
 // Collects a write's bytes on the stack and hands them to the destination

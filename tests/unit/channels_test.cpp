@@ -65,8 +65,11 @@ struct LineCase {
 };
 
 TEST_F(Channels, WholeLineReadsFollowTheLineEndRules) {
-  const std::string x511(511, 'x');
-  const std::string y700(700, 'y');
+  // Lines are at most 32767 bytes: three of them reach beyond the first
+  // block, and with `rest` the CR after them is the block's last byte.
+  const std::string y(30000, 'y');
+  const std::string rest(kInputBlockSize - 2 * (y.size() + 2) - 1, 'x');
+  const std::string ys = y + "\r\n" + y + "\r\n";
   const LineCase cases[] = {
       {"a\nb\r\nc", {"a\nb", "c"}},             // a LF inside a line is text
       {"x\r\n\x1Ay", {"x"}},                    // Ctrl-Z ends the data
@@ -82,9 +85,9 @@ TEST_F(Channels, WholeLineReadsFollowTheLineEndRules) {
       {"\r\n\nb", {"", "\nb"}},                 // only the LF right after the CR is consumed
       {"a\0b\0\r\n\0"s, {"ab", ""}},            // NUL is dropped
       {"a\n", {"a\n"}},
-      {x511 + "\r\nz", {x511, "z"}},            // the LF is in the next block
-      {y700 + "\r\n" + y700, {y700, y700}},     // lines across blocks
-      {y700 + "\x1A" "b\r\nc", {y700}},         // Ctrl-Z in a later block
+      {ys + rest + "\r\nz", {y, y, rest, "z"}},  // the LF is in the next block
+      {ys + y, {y, y, y}},                       // a line across blocks
+      {ys + y + "\x1A" "b\r\nc", {y, y, y}},     // Ctrl-Z in a later block
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -272,12 +275,12 @@ TEST_F(Channels, WritesCollectInTheBufferAndLandExactly) {
   writeText(toChannel(3), std::string_view{}, true);  // a text without storage
   writeBytes(toChannel(3), std::string_view{});
   writeText(toChannel(3), "\x82\xa0", false);  // あ
-  const std::string lineOf1000(1000, 'z');     // files have no line width
-  writeBytes(toChannel(3), lineOf1000);
+  const std::string longLine(kOutputBlockSize + 1000, 'z');  // files have no line width
+  writeBytes(toChannel(3), longLine);
   // Only whole blocks have reached the file so far.
-  EXPECT_EQ(fs::file_size(file("OUT.TXT")), 512u);
+  EXPECT_EQ(fs::file_size(file("OUT.TXT")), kOutputBlockSize);
   closeChannels({3});
-  EXPECT_EQ(readFile(file("OUT.TXT")), "abc\r\n\r\n\r\n\x82\xa0" + lineOf1000);
+  EXPECT_EQ(readFile(file("OUT.TXT")), "abc\r\n\r\n\r\n\x82\xa0" + longLine);
 }
 
 TEST_F(Channels, AnOutputFileHoldsOnlyWhatWasWritten) {
@@ -476,10 +479,11 @@ int writeWithFileSizeLimit(long limitBytes, std::size_t bytes) {
 }
 
 TEST_F(Channels, AShortWriteIsDiskFullAfterTheChannelIsClosed) {
+  const long block = static_cast<long>(kOutputBlockSize);
   const std::pair<long, std::size_t> cases[] = {
-      {1000, 2000},  // the second block is taken in part while writing
-      {700, 900},    // the last block at closing
-      {512, 1024},   // no room at all for the second block
+      {block + 488, 2 * kOutputBlockSize + 976},  // the second block is taken in part while writing
+      {700, 900},                                  // the last block at closing
+      {block, 2 * kOutputBlockSize},               // no room at all for the second block
   };
   for (const auto& [limit, bytes] : cases) {
     SCOPED_TRACE(::testing::Message() << limit << " " << bytes);

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -183,12 +185,79 @@ TEST(ConsoleRedirected, WritesTheBytesUnchangedAndCountsColumns) {
        repeat('x', 79) + kNichi, 82},
       {"a lead byte before a line end", {"\x93\r"}, "\x93\r\n", 1},
       {"a lead byte before a byte that cannot follow it", {"\x93 "}, "\x93 ", 3},
+      {"a lead byte before DEL", {"\x93\x7f"}, "\x93\x7f", 3},
+      {"a lead byte before a TAB", {"\x93\t"}, "\x93\t", 9},
+      {"a lead byte waiting for a TAB of the next write", {"a\x93", "\tb"}, "a\x93\tb", 10},
+      {"lead-range bytes pair up: three leave one waiting", {"\x93\x93\x93"}, "\x93\x93\x93", 3},
+      {"a waiting lead byte pairs with the next write's first", {"\x93", "\x93\x93"},
+       "\x93\x93\x93", 3},
+      {"a second byte outside the lead range ends the run", {"\x93\x93\x40"}, "\x93\x93\x40", 4},
   };
   // clang-format on
   for (const auto& c : cases) {
     const Shown shown = render(nullptr, c.writes);
     EXPECT_EQ(shown.out, c.expected) << c.name;
     EXPECT_EQ(shown.column, c.column) << c.name;
+  }
+}
+
+// The redirected rule byte by byte: what any split of the same bytes into
+// writes must come to.
+Shown renderByteByByte(const std::string& bytes) {
+  Shown shown{"", 1};
+  bool waiting = false;
+  for (const char ch : bytes) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (waiting) {
+      waiting = false;
+      ++shown.column;
+      if (c >= 0x40 && c <= 0xFC && c != 0x7F) {
+        shown.out += ch;
+        ++shown.column;
+        continue;
+      }
+    }
+    if (c == '\r' || c == '\n') {
+      shown.out += "\r\n";
+      shown.column = 1;
+    } else if (c == '\t') {
+      shown.out += ch;
+      shown.column = ((shown.column - 1) / 8 + 1) * 8 + 1;
+    } else {
+      shown.out += ch;
+      if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) {
+        waiting = true;
+      } else {
+        ++shown.column;
+      }
+    }
+  }
+  return shown;
+}
+
+TEST(ConsoleRedirected, AnySplitIntoWritesCountsAsByteByByte) {
+  // Lead bytes, second bytes inside and outside the lead range, and the
+  // bytes that end a run.
+  const std::string alphabet = "\x93\xe0\xfc\x40\xaa\x7f a\t\r\n";
+  std::uint32_t state = 12345;
+  auto next = [&state](std::uint32_t n) {
+    state = state * 1103515245u + 12345u;
+    return (state >> 16) % n;
+  };
+  for (int round = 0; round < 2000; ++round) {
+    std::string bytes;
+    const std::uint32_t length = next(24);
+    for (std::uint32_t i = 0; i < length; ++i) bytes += alphabet[next(alphabet.size())];
+    std::vector<std::string> writes;
+    for (std::size_t at = 0; at < bytes.size();) {
+      const std::size_t n = std::min<std::size_t>(1 + next(6), bytes.size() - at);
+      writes.push_back(bytes.substr(at, n));
+      at += n;
+    }
+    const Shown expected = renderByteByByte(bytes);
+    const Shown shown = render(nullptr, writes);
+    ASSERT_EQ(shown.out, expected.out) << "round " << round;
+    ASSERT_EQ(shown.column, expected.column) << "round " << round;
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 
 namespace tormex {
 namespace {
@@ -288,6 +290,39 @@ TEST(TextToNumber, LooksAtTheFirst128BytesAfterTheBlanks) {
   EXPECT_EQ(textToNumber("1" + std::string(125, ' ') + "\x82\x51"), 12);  // ２
   EXPECT_EQ(textToNumber("1" + std::string(126, ' ') + "\x82\x51"), 1);
   EXPECT_EQ(textToNumber(std::string(255, ' ') + "5"), 5);
+}
+
+// A comma ends the bytes looked at, so a text and the same text followed by
+// a comma must give the same number or the same failure; the comma sends
+// the second one past every shortcut for plain decimal text.
+TEST(TextToNumber, PlainDecimalTextGivesWhatTheWholeRuleGives) {
+  const std::string alphabet = "0123456789000000999..++--EeDd \t\n\rx%";
+  std::mt19937 random(7);
+  auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+  auto outcome = [](auto&& convert, const std::string& text) {
+    Double value = 0;
+    const int failure = failureOf([&] { value = convert(text); });
+    return std::pair<int, Double>(failure, value);
+  };
+  const auto asText = [](const std::string& t) { return textToNumber(t); };
+  const auto asField = [](const std::string& t) { return fieldTextToNumber(t); };
+  for (int round = 0; round < 20000; ++round) {
+    std::string text;
+    const std::size_t length = pick(32);
+    for (std::size_t i = 0; i < length; ++i) text += alphabet[pick(alphabet.size())];
+    if (round % 10 == 0) text += "E" + std::to_string(pick(700));  // towards the limits
+    SCOPED_TRACE(text);
+    const auto plain = outcome(asText, text);
+    const auto whole = outcome(asText, text + ",");
+    EXPECT_EQ(plain.first, whole.first);
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(plain.second),
+              std::bit_cast<std::uint64_t>(whole.second));
+    const auto field = outcome(asField, text);
+    const auto fieldWhole = outcome(asField, text + ",");
+    EXPECT_EQ(field.first, fieldWhole.first);
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(field.second),
+              std::bit_cast<std::uint64_t>(fieldWhole.second));
+  }
 }
 
 TEST(FieldTextToNumber, LooksAtTheFirst255Bytes) {

@@ -1,0 +1,158 @@
+#!/usr/bin/env bash
+# Throughput benchmark of tormex. Builds a release binary, makes the workload
+# (bench/make_workload: LINES record lines, and 4 x LINES for the memory
+# check; kept under out/bench and made again only when the generator or the
+# size changes), then measures side by side in one hyperfine run:
+#   tormex       with standard output to /dev/null, and to a file;
+#   the floor    cat of the data file into a file plus writing as many bytes
+#                as tormex writes (what no converter can beat);
+#   gawk         the same conversion as a gawk program (bench/awk/convert.awk);
+# and the peak resident memory of tormex for LINES and 4 x LINES (GNU time).
+# Prints a table of medians and ratios and the targets met or missed.
+#
+# usage: bench/run.sh [LINES]          LINES defaults to 1000000
+#   TORMEX_BENCH_RUNS  timed runs of each command (default 5, after 1 warm-up)
+#   TORMEX_BENCH_DIR   where workloads and results go (default out/bench)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+lines=${1:-1000000}
+runs=${TORMEX_BENCH_RUNS:-5}
+work=${TORMEX_BENCH_DIR:-$root/out/bench}
+[[ $lines =~ ^[1-9][0-9]*$ ]] || { echo "usage: $0 [LINES]  (a whole number above 0)" >&2; exit 2; }
+
+"$root/scripts/install-deps.sh" bench
+
+echo "== Building the release binary in build-release"
+cmake -S "$root" -B "$root/build-release" -DCMAKE_BUILD_TYPE=Release \
+  -DTORMEX_BENCH=ON -DTORMEX_TESTS=OFF >/dev/null
+cmake --build "$root/build-release" -j"$(nproc)" --target tormex make_workload >/dev/null
+tormex=$root/build-release/tormex
+generator=$root/build-release/bench/make_workload
+converter_awk=$root/bench/awk/convert.awk
+mkdir -p "$work"
+
+# The workload of a given size in $work/data-SIZE, made again only when the
+# generator's source or the size differs from the last time.
+workload() {
+  local size=$1 dir=$work/data-$1 stamp
+  stamp="$(sha1sum <"$root/bench/make_workload.cpp") $size"
+  if [ "$(cat "$dir/stamp" 2>/dev/null)" != "$stamp" ]; then
+    echo "== Making the workload of $size lines in $dir" >&2
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    "$generator" "$dir" "$size"
+    echo "$stamp" >"$dir/stamp"
+  fi
+  echo "$dir"
+}
+
+# A directory to run a converter in: the settings and the template copied,
+# the data file linked (or copied where links cannot be made).
+run_directory() {
+  local data=$1 dir=$2
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  cp "$data/TORMEX.MEM" "$data/TPL.sr" "$dir/"
+  ln "$data/DATA.TXT" "$dir/DATA.TXT" 2>/dev/null || cp "$data/DATA.TXT" "$dir/DATA.TXT"
+}
+
+# The output files of one run, in section order, one after the other.
+outputs_in_order() {
+  (cd "$1" && ls | sed -n 's/^B\([0-9]*\)\.sr$/\1/p' | sort -n |
+    while read -r section; do cat "B$section.sr"; done)
+}
+
+four=$((lines * 4))
+data=$(workload "$lines")
+data4=$(workload "$four")
+tdir=$work/tormex-$lines
+adir=$work/awk-$lines
+fdir=$work/floor-$lines
+t4dir=$work/tormex-$four
+run_directory "$data" "$tdir"
+run_directory "$data" "$adir"
+run_directory "$data4" "$t4dir"
+rm -rf "$fdir"
+mkdir -p "$fdir"
+
+echo "== Checking runs"
+status=0
+(cd "$tdir" && env -u VELKA "$tormex" >"$tdir/console.out") || status=$?
+if [ "$status" -ne 0 ]; then
+  echo "tormex ended with exit status $status on the workload; no measurement." >&2
+  tail -c 600 "$tdir/console.out" | iconv -f CP932 -t UTF-8 -c >&2 || true
+  exit 1
+fi
+(cd "$adir" && gawk -b -v base=B -v template=TPL.sr -f "$converter_awk" DATA.TXT >/dev/null)
+sr_bytes=$(cat "$tdir"/B*.sr | wc -c)
+console_bytes=$(wc -c <"$tdir/console.out")
+files=$(ls "$tdir" | grep -cE '^B[0-9]*\.sr$')
+awk_files=$(ls "$adir" | grep -cE '^B[0-9]*\.sr$')
+record_lines=$(cat "$tdir"/B*.sr | grep -c '^"' || true)
+differing=$(diff <(outputs_in_order "$tdir") <(outputs_in_order "$adir") | grep -c '^<' || true)
+echo "tormex: $files output files, $sr_bytes bytes, $record_lines record lines; console $console_bytes bytes"
+echo "gawk:   $awk_files output files; $differing lines differ from tormex's (printf formats are not pictures)"
+
+echo "== Timing ($runs runs each after one warm-up)"
+# Other work on the machine shows in the timings: the load is printed with
+# the table.
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+# The names hold no comma: they go into the CSV file that the table is made from.
+hyperfine --runs "$runs" --warmup 1 \
+  --export-json "$work/results-$lines.json" --export-csv "$work/results-$lines.csv" \
+  -n "tormex >/dev/null" "cd '$tdir' && env -u VELKA '$tormex' >/dev/null" \
+  -n "tormex >file" "cd '$tdir' && env -u VELKA '$tormex' >'$tdir/console.out'" \
+  -n "floor for >/dev/null" "cat '$data/DATA.TXT' >'$fdir/copy.txt' && head -c $sr_bytes /dev/zero >'$fdir/out.bin'" \
+  -n "floor for >file" "cat '$data/DATA.TXT' >'$fdir/copy.txt' && head -c $((sr_bytes + console_bytes)) /dev/zero >'$fdir/out.bin'" \
+  -n "gawk >/dev/null" "cd '$adir' && gawk -b -v base=B -v template=TPL.sr -f '$converter_awk' DATA.TXT >/dev/null"
+rm -f "$fdir/copy.txt" "$fdir/out.bin"
+load_after=$(cut -d' ' -f1-3 /proc/loadavg)
+
+echo "== Peak resident memory (GNU time, stdout to /dev/null)"
+peak() {
+  local dir=$1
+  (cd "$dir" && /usr/bin/time -f %M -o "$dir/peak.txt" env -u VELKA "$tormex" >/dev/null)
+  tail -1 "$dir/peak.txt"
+}
+rss=$(peak "$tdir")
+rss4=$(peak "$t4dir")
+
+echo
+gawk -F, -v lines="$lines" -v four="$four" -v rss="$rss" -v rss4="$rss4" '
+  NR == 1 { for (i = 1; i <= NF; i++) column[$i] = i; next }
+  {
+    name[NR - 1] = $column["command"]
+    median[$column["command"]] = $column["median"]
+    low[$column["command"]] = $column["min"]
+    high[$column["command"]] = $column["max"]
+    count = NR - 1
+  }
+  function verdict(ok) { return ok ? "met" : "MISSED" }
+  END {
+    null = median["tormex >/dev/null"]
+    file = median["tormex >file"]
+    floorNull = median["floor for >/dev/null"]
+    floorFile = median["floor for >file"]
+    gawk = median["gawk >/dev/null"]
+    printf "%-30s %10s %10s %10s %14s\n", "command (" lines " lines)", "median s", "min s", "max s", "x tormex null"
+    for (i = 1; i <= count; i++)
+      printf "%-30s %10.3f %10.3f %10.3f %14.2f\n", name[i], median[name[i]], low[name[i]], high[name[i]], median[name[i]] / null
+    printf "\n%-30s %10s %10s\n", "peak resident memory", "KiB", "MiB"
+    printf "%-30s %10d %10.2f\n", "tormex, " lines " lines", rss, rss / 1024
+    printf "%-30s %10d %10.2f\n", "tormex, " four " lines", rss4, rss4 / 1024
+    rate = lines / null
+    speedup = gawk / null
+    ratioNull = null / floorNull
+    ratioFile = file / floorFile
+    growth = (rss4 - rss) / rss * 100
+    printf "\nTargets\n"
+    printf "  %-52s %14.0f  %s\n", "records/s, stdout to /dev/null (>= 1,000,000)", rate, verdict(rate >= 1000000)
+    printf "  %-52s %14.2f  %s\n", "times faster than gawk (>= 4)", speedup, verdict(speedup >= 4)
+    printf "  %-52s %14.2f  %s\n", "times the floor, stdout to /dev/null (<= 10)", ratioNull, verdict(ratioNull <= 10)
+    printf "  %-52s %14.2f  %s\n", "times the floor, stdout to a file (<= 10)", ratioFile, verdict(ratioFile <= 10)
+    printf "  %-52s %14.2f  %s\n", "peak RSS, MiB, " four " lines (< 16)", rss4 / 1024, verdict(rss4 < 16 * 1024 && rss < 16 * 1024)
+    printf "  %-52s %13.1f%%  %s\n", "peak RSS growth from " lines " to " four " lines (<= 10%)", growth, verdict(growth <= 10 && growth >= -10)
+  }' "$work/results-$lines.csv"
+echo
+echo "Load average (1, 5, 15 min) before the timing: $load_before; after: $load_after; $(nproc) CPUs"
+echo "Results: $work/results-$lines.json"
