@@ -1,5 +1,7 @@
 #include "conv/driver.h"
 
+#include <algorithm>
+
 #include "conv/converter.h"
 #include "conv/settings.h"
 #include "shared/locator.h"
@@ -36,18 +38,17 @@ Text deriveOutputBaseName(std::string_view name) {
   std::string_view part = name.substr(start);
   const int dot = findText(part, ".");
   if (dot > 0) part = part.substr(0, static_cast<std::size_t>(dot - 1));
-  if (part.size() > kMaxBaseNameBytes) {
-    // Keep six bytes, or five when the sixth would be the first half of a
-    // double-byte character.
-    std::size_t keep = 0;
-    while (keep < kMaxBaseNameBytes) {
-      const std::size_t width = isLeadByte(static_cast<unsigned char>(part[keep])) ? 2 : 1;
-      if (keep + width > kMaxBaseNameBytes) break;
-      keep += width;
-    }
-    part = part.substr(0, keep);
+  // Keep at most six bytes, and never the first byte of a double-byte
+  // character without its second: a lead byte left at the end would take
+  // the "." of ".sr", or a section number's first digit, for its second byte.
+  const std::size_t limit = std::min(part.size(), kMaxBaseNameBytes);
+  std::size_t keep = 0;
+  while (keep < limit) {
+    const std::size_t width = isLeadByte(static_cast<unsigned char>(part[keep])) ? 2 : 1;
+    if (keep + width > limit) break;
+    keep += width;
   }
-  return concatenate(name.substr(0, start), part);
+  return concatenate(name.substr(0, start), part.substr(0, keep));
 }
 
 Text deriveTemplateFileName(std::string_view name) {

@@ -12,7 +12,29 @@ namespace tormex {
 // Where a failing call was made. Every operation that can fail takes one as
 // its last argument, defaulted to its caller's location, and passes it down,
 // so the report names the program code that made the call.
+#if defined(__cpp_lib_source_location)
 using CallSite = std::source_location;
+#else
+// Compilers whose library has no std::source_location yet (clang 14 with
+// libstdc++, as the fuzz build uses): the same two facts from the older
+// builtins, which also take the caller's location as default arguments.
+class CallSite {
+ public:
+  static constexpr CallSite current(const char* file = __builtin_FILE(),
+                                    std::uint_least32_t line = __builtin_LINE()) noexcept {
+    return CallSite(file, line);
+  }
+  constexpr CallSite() noexcept = default;
+  constexpr const char* file_name() const noexcept { return file_; }
+  constexpr std::uint_least32_t line() const noexcept { return line_; }
+
+ private:
+  constexpr CallSite(const char* file, std::uint_least32_t line) noexcept
+      : file_(file), line_(line) {}
+  const char* file_ = "";
+  std::uint_least32_t line_ = 0;
+};
+#endif
 
 enum class FailureCode : std::uint8_t {
   SyntaxError = 2,

@@ -118,6 +118,12 @@ RunResult runProgram(const RunOptions& options) {
                          static_cast<rlim_t>(*options.fileSizeLimit)};
       ::setrlimit(RLIMIT_FSIZE, &limit);
     }
+    if (options.openFileLimit) {
+      ::close_range(3, ~0U, 0);
+      const rlimit limit{static_cast<rlim_t>(*options.openFileLimit),
+                         static_cast<rlim_t>(*options.openFileLimit)};
+      ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
     std::vector<char*> env;
     for (const auto& entry : options.environment) env.push_back(const_cast<char*>(entry.c_str()));
     env.push_back(nullptr);

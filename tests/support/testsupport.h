@@ -60,6 +60,9 @@ struct RunOptions {
   // A limit on the size of files the run may write (RLIMIT_FSIZE), with
   // SIGXFSZ ignored, so that a write past it comes back short.
   std::optional<long> fileSizeLimit;
+  // A limit on the number of open files (RLIMIT_NOFILE); the run then starts
+  // with standard input, output and error alone open.
+  std::optional<long> openFileLimit;
   // Start the program with standard output, or standard input, closed.
   bool closedOutput = false;
   bool closedInput = false;

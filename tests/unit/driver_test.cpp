@@ -25,6 +25,11 @@ TEST(OutputBaseName, DropsTheExtensionAndKeepsSixBytesOfTheNamePart) {
       // AAAAA followed by 売: the sixth byte would start a character, five kept.
       {"AAAAA\x94\x84", "AAAAA"},
       {"AAAA\x94\x84" "B", "AAAA\x94\x84"},
+      // A first byte of a double-byte character without its second, at the
+      // end or before the ".", is dropped.
+      {"KEKKA\x92", "KEKKA"},
+      {"AB\x92.DAT", "AB"},
+      {"O\x91\xaa\x92\xe8\x92.--", "O\x91\xaa\x92\xe8"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(deriveOutputBaseName(in), out) << in;
 }

@@ -1,0 +1,148 @@
+// A whole run of the program, in this process, on files made from the
+// input, in parts separated by "\n----\n": the output base name (line 4 of
+// TORMEX.MEM), the settings from the field width on (lines 8 to 11), the
+// template MODEL.sr and the text data file DATA.TXT. The base name gets "O"
+// in front and loses every byte that could name another directory ("\",
+// "/", ":") or end its line, so no run can write outside its directory or
+// over its inputs. What must hold: the exit status is 0, 1 or 255; a failure
+// report names one of the program's codes; the input files are never
+// changed; only .sr files are added, each starting with the format's first
+// line, and a normal end adds at least one; every file handle is closed.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "conv/driver.h"
+#include "fuzzsupport.h"
+#include "textio/termination.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace tormex;
+
+constexpr std::string_view kSeparator = "\n----\n";
+// The output base, on a line of its own and in no other directory.
+std::string baseLine(std::string_view fuzzed) {
+  std::string base = "O";
+  for (const char c : fuzzed) {
+    if (c != '\\' && c != '/' && c != ':' && c != '\r' && c != '\n' && c != '\x1a') base += c;
+  }
+  return base;
+}
+
+// Standard output goes to a memory file, so that each run's console bytes
+// can be read back.
+int captureStandardOutput() {
+  const int fd = ::memfd_create("console", 0);
+  FUZZ_CHECK(fd >= 0);
+  FUZZ_CHECK(::dup2(fd, STDOUT_FILENO) == STDOUT_FILENO);
+  ::close(fd);
+  ::unsetenv("VELKA");
+  ::setenv("PATH", "/nonexistent", 1);
+  return STDOUT_FILENO;
+}
+
+std::string takeConsoleBytes() {
+  std::string bytes;
+  char buffer[4096];
+  for (off_t at = 0;;) {
+    const ssize_t n = ::pread(STDOUT_FILENO, buffer, sizeof buffer, at);
+    if (n <= 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+    at += n;
+  }
+  FUZZ_CHECK(::ftruncate(STDOUT_FILENO, 0) == 0);
+  FUZZ_CHECK(::lseek(STDOUT_FILENO, 0, SEEK_SET) == 0);
+  return bytes;
+}
+
+std::string_view nextPart(std::string_view& rest) {
+  const std::size_t at = rest.find(kSeparator);
+  const std::string_view part = rest.substr(0, at);
+  rest = at == std::string_view::npos ? std::string_view{} : rest.substr(at + kSeparator.size());
+  return part;
+}
+
+// A report ends the console bytes: CR LF, the message, " in module ", the
+// module, " at address ", SSSS:LLLL, CR LF.
+void checkReport(std::string_view console) {
+  constexpr std::string_view kTail = " at address XXXX:XXXX\r\n";
+  FUZZ_CHECK(console.size() >= kTail.size());
+  const std::string_view tail = console.substr(console.size() - kTail.size());
+  for (std::size_t i = 0; i < kTail.size(); ++i) {
+    const char c = tail[i];
+    FUZZ_CHECK(kTail[i] == 'X' ? std::isxdigit(static_cast<unsigned char>(c)) &&
+                                     !std::islower(static_cast<unsigned char>(c))
+                               : c == kTail[i]);
+  }
+  const std::string_view body = console.substr(0, console.size() - kTail.size());
+  const std::size_t start = body.rfind("\r\n");
+  FUZZ_CHECK(start != std::string_view::npos);
+  const std::string_view line = body.substr(start + 2);
+  const std::size_t in = line.rfind(" in module ");
+  FUZZ_CHECK(in != std::string_view::npos);
+  const std::string_view module = line.substr(in + 11);
+  FUZZ_CHECK(module == "tormex  " || module == "ombrix  ");
+  const std::string_view message = line.substr(0, in);
+  bool known = false;
+  for (int code = 1; code < 256; ++code) {
+    if (failureMessage(code) == message) {
+      known = tormex::fuzz::isProgramFailure(static_cast<FailureCode>(code));
+    }
+  }
+  FUZZ_CHECK(known);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const int captured = captureStandardOutput();
+  (void)captured;
+  if (size > 16384) return -1;
+  std::string_view rest(reinterpret_cast<const char*>(data), size);
+  const std::string outputBase = baseLine(nextPart(rest));
+  const std::string settings = "data\r\nDATA.TXT\r\nbase\r\n" + outputBase +
+                               "\r\ntemplate\r\nMODEL\r\nwidth\r\n" + std::string(nextPart(rest));
+  const std::string templateBytes(nextPart(rest));
+  const std::string dataBytes(rest);
+
+  const fs::path base = tormex::fuzz::scratchDirectory();
+  const fs::path run = base / "run";
+  fs::remove_all(run);
+  fs::create_directory(run);
+  const std::map<std::string, std::string> inputs = {
+      {"TORMEX.MEM", settings}, {"MODEL.sr", templateBytes}, {"DATA.TXT", dataBytes}};
+  for (const auto& [name, bytes] : inputs) tormex::fuzz::writeBytes(run / name, bytes);
+
+  const int descriptors = tormex::fuzz::openDescriptorCount();
+  int status = 0;
+  {
+    const tormex::fuzz::WorkingDirectory inRun(run);
+    status = runProgram(runDriver);
+  }
+  FUZZ_CHECK(tormex::fuzz::openDescriptorCount() == descriptors);
+
+  const std::string console = takeConsoleBytes();
+  FUZZ_CHECK(status == kExitNormal || status == kExitMessage || status == kExitFailure);
+  if (status == kExitFailure) checkReport(console);
+
+  int outputs = 0;
+  for (const auto& entry : fs::directory_iterator(run)) {
+    const std::string name = entry.path().filename().string();
+    FUZZ_CHECK(entry.is_regular_file());
+    if (const auto input = inputs.find(name); input != inputs.end()) {
+      FUZZ_CHECK(tormex::fuzz::readBytes(entry.path()) == input->second);
+      continue;
+    }
+    FUZZ_CHECK(name.size() > 3 && name.compare(name.size() - 3, 3, ".sr") == 0);
+    FUZZ_CHECK(tormex::fuzz::readBytes(entry.path()).rfind("Sorem DATA  Ver 2.0\r\n", 0) == 0);
+    ++outputs;
+  }
+  if (status == kExitNormal) FUZZ_CHECK(outputs > 0);
+  return 0;
+}

@@ -1,0 +1,49 @@
+// What the fuzz targets share: the check that stops a run with a finding,
+// the program's own failure codes, and a scratch directory for files.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "textio/termination.h"
+
+namespace tormex::fuzz {
+
+// Reports a broken invariant and aborts, which libFuzzer records as a crash
+// with the input that caused it.
+[[noreturn]] void fail(const char* what, const char* file, int line);
+
+#define FUZZ_CHECK(condition)                                               \
+  do {                                                                      \
+    if (!(condition)) ::tormex::fuzz::fail(#condition, __FILE__, __LINE__); \
+  } while (0)
+
+// One of the codes of the program's message table (2, 5, 6, 7, 13, 14 and
+// 52 to 76), which is what every failure must be.
+bool isProgramFailure(FailureCode code);
+
+// A directory of its own for this process, removed at exit.
+const std::filesystem::path& scratchDirectory();
+
+void writeBytes(const std::filesystem::path& path, std::string_view bytes);
+std::string readBytes(const std::filesystem::path& path);
+
+// Changes the working directory for its scope.
+class WorkingDirectory {
+ public:
+  explicit WorkingDirectory(const std::filesystem::path& path);
+  ~WorkingDirectory();
+  WorkingDirectory(const WorkingDirectory&) = delete;
+  WorkingDirectory& operator=(const WorkingDirectory&) = delete;
+
+ private:
+  std::filesystem::path previous_;
+};
+
+// The number of file descriptors the process has open.
+int openDescriptorCount();
+
+}  // namespace tormex::fuzz

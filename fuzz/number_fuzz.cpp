@@ -1,0 +1,96 @@
+// textToNumber and fieldTextToNumber over arbitrary bytes: every result is a
+// finite Double, every failure is Syntax error, Overflow or Type mismatch,
+// and blanks in front of a number change nothing. A plain decimal number of
+// at most 19 significant digits and 128 bytes (all that is looked at) is
+// its exact value rounded once to a 64-bit significand (what strtold does)
+// and then to a Double.
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "fuzzsupport.h"
+#include "textio/numbers.h"
+
+namespace {
+
+using tormex::Double;
+using tormex::Failure;
+using tormex::FailureCode;
+
+bool isConversionFailure(FailureCode code) {
+  return code == FailureCode::SyntaxError || code == FailureCode::Overflow ||
+         code == FailureCode::TypeMismatch;
+}
+
+// The value, or nothing after a failure (which must be a conversion's).
+template <class Convert>
+std::optional<Double> tryConvert(Convert convert, std::string_view text) {
+  try {
+    const Double value = convert(text);
+    FUZZ_CHECK(std::isfinite(value));
+    return value;
+  } catch (const Failure& failure) {
+    FUZZ_CHECK(isConversionFailure(failure.code));
+    return std::nullopt;
+  }
+}
+
+// Digits, an optional point and digits, an optional E and a signed exponent
+// of at most three digits; at most 19 significant digits.
+bool isPlainDecimal(std::string_view text) {
+  std::size_t i = 0;
+  int digits = 0;
+  int significant = 0;
+  const auto digitRun = [&] {
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+      if (significant > 0 || text[i] != '0') ++significant;
+      ++digits;
+      ++i;
+    }
+  };
+  digitRun();
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    digitRun();
+  }
+  if (digits == 0 || significant > 19) return false;
+  if (i < text.size() && (text[i] == 'E' || text[i] == 'e')) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    const std::size_t start = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    if (i == start || i - start > 3) return false;
+  }
+  return i == text.size();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size > 1024) return -1;
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  const auto plain = [](std::string_view t) { return tormex::textToNumber(t); };
+  const auto field = [](std::string_view t) { return tormex::fieldTextToNumber(t); };
+
+  const auto value = tryConvert(plain, text);
+  tryConvert(field, text);
+
+  // Leading blanks do not count, not even against the 128 bytes looked at.
+  const auto blanked = tryConvert(plain, "  " + std::string(text));
+  FUZZ_CHECK(value.has_value() == blanked.has_value());
+  if (value) FUZZ_CHECK(*value == *blanked);
+
+  if (value && text.size() <= 128 && isPlainDecimal(text)) {
+    const std::string copy(text);
+    const auto expected = static_cast<Double>(std::strtold(copy.c_str(), nullptr));
+    FUZZ_CHECK(*value == expected);
+  }
+
+  // A minus in front of a number that starts with a digit negates it.
+  if (!text.empty() && text[0] >= '0' && text[0] <= '9' && text.size() < 100) {
+    const auto negated = tryConvert(plain, "-" + std::string(text));
+    if (value && negated) FUZZ_CHECK(*negated == -*value);
+  }
+  return 0;
+}
