@@ -58,3 +58,5 @@ for target in $targets; do
   grep -E '^(stat::number_of_executed_units|Done)' "$build/findings/$target.log" || true
 done
 echo "fuzz.sh: no finding"
+# A closing line that counts the targets, for whoever reads the log.
+echo "fuzz: $(wc -w <<<"$targets") passed, 0 failed"

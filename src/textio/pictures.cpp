@@ -133,7 +133,6 @@ constexpr std::array<Wide, 25> kPowersOf10 = [] {
   return p;
 }();
 
-constexpr std::uint64_t k1e15 = 1'000'000'000'000'000ULL;
 constexpr std::uint64_t k1e16 = 10'000'000'000'000'000ULL;
 
 constexpr std::array<char, 200> kDigitPairs = [] {
