@@ -33,10 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // libFuzzer reads its corpus by relative names: back to its directory
   // after each input.
   const tormex::fuzz::WorkingDirectory root("/");
-  const std::string_view spec(reinterpret_cast<const char*>(data), size);
+  const std::string_view fileSpec(reinterpret_cast<const char*>(data), size);
   Text full;
   try {
-    full = normalizeFileSpec(spec);
+    full = normalizeFileSpec(fileSpec);
   } catch (const Failure& failure) {
     FUZZ_CHECK(failure.code == FailureCode::BadFileName ||
                failure.code == FailureCode::DeviceUnavailable);

@@ -100,13 +100,13 @@ bool isRelative(std::string_view rest) {
   return rest.empty() || !isSeparator(static_cast<unsigned char>(rest.front()));
 }
 
-// Splits spec into its drive and the rest; only drive C exists.
-NameStatus splitDrive(std::string_view spec, std::string_view& rest) {
-  rest = spec;
-  if (spec.size() >= 2 && spec[1] == ':') {
-    const auto letter = static_cast<unsigned char>(spec[0]);
+// Splits fileSpec into its drive and the rest; only drive C exists.
+NameStatus splitDrive(std::string_view fileSpec, std::string_view& rest) {
+  rest = fileSpec;
+  if (fileSpec.size() >= 2 && fileSpec[1] == ':') {
+    const auto letter = static_cast<unsigned char>(fileSpec[0]);
     if (letter != 'C' && letter != 'c') return NameStatus::DeviceUnavailable;
-    rest = spec.substr(2);
+    rest = fileSpec.substr(2);
   }
   return NameStatus::Ok;
 }
@@ -130,18 +130,18 @@ void addHostComponents(std::string_view hostDirectory, std::vector<NameComponent
 
 }  // namespace
 
-NameStatus normalizeName(std::string_view spec, NormalizedName& out) {
+NameStatus normalizeName(std::string_view fileSpec, NormalizedName& out) {
   std::string_view rest;
-  if (splitDrive(spec, rest) != NameStatus::Ok) return NameStatus::DeviceUnavailable;
-  if (!isRelative(rest)) return normalizeName(spec, std::nullopt, out);
-  return normalizeName(spec, currentDirectory(), out);
+  if (splitDrive(fileSpec, rest) != NameStatus::Ok) return NameStatus::DeviceUnavailable;
+  if (!isRelative(rest)) return normalizeName(fileSpec, std::nullopt, out);
+  return normalizeName(fileSpec, currentDirectory(), out);
 }
 
-NameStatus normalizeName(std::string_view spec, const std::optional<std::string>& hostDirectory,
+NameStatus normalizeName(std::string_view fileSpec, const std::optional<std::string>& hostDirectory,
                          NormalizedName& out) {
   out = NormalizedName{};
   std::string_view rest;
-  if (splitDrive(spec, rest) != NameStatus::Ok) return NameStatus::DeviceUnavailable;
+  if (splitDrive(fileSpec, rest) != NameStatus::Ok) return NameStatus::DeviceUnavailable;
   if (isRelative(rest)) {
     if (!hostDirectory) return NameStatus::DeviceUnavailable;
     addHostComponents(*hostDirectory, out.components);

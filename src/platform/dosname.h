@@ -38,11 +38,11 @@ inline constexpr std::size_t kMaxFullNameLength = 129;
 
 // Brings a specification (CP932) to its full form. A relative name gets the
 // host's working directory in front.
-NameStatus normalizeName(std::string_view spec, NormalizedName& out);
+NameStatus normalizeName(std::string_view fileSpec, NormalizedName& out);
 
 // The same with the host's working directory given (a host path, UTF-8), or
 // nothing when the host cannot report it.
-NameStatus normalizeName(std::string_view spec, const std::optional<std::string>& hostDirectory,
+NameStatus normalizeName(std::string_view fileSpec, const std::optional<std::string>& hostDirectory,
                          NormalizedName& out);
 
 // The DOS form of a host directory entry's name (UTF-8), or nothing when the

@@ -4,9 +4,9 @@
 
 namespace tormex {
 
-platform::NormalizedName normalizeFileName(std::string_view spec, CallSite site) {
+platform::NormalizedName normalizeFileName(std::string_view fileSpec, CallSite site) {
   platform::NormalizedName name;
-  switch (platform::normalizeName(spec, name)) {
+  switch (platform::normalizeName(fileSpec, name)) {
     case platform::NameStatus::Ok:
       break;
     case platform::NameStatus::BadFileName:
@@ -17,13 +17,13 @@ platform::NormalizedName normalizeFileName(std::string_view spec, CallSite site)
   return name;
 }
 
-Text normalizeFileSpec(std::string_view spec, CallSite site) {
-  return normalizeFileName(spec, site).text;
+Text normalizeFileSpec(std::string_view fileSpec, CallSite site) {
+  return normalizeFileName(fileSpec, site).text;
 }
 
-Text findFirstFile(std::string_view spec, CallSite site) {
+Text findFirstFile(std::string_view fileSpec, CallSite site) {
   // Nothing found, for whatever reason the host gives, is the empty text.
-  return platform::findFirstMatch(normalizeFileName(spec, site));
+  return platform::findFirstMatch(normalizeFileName(fileSpec, site));
 }
 
 }  // namespace tormex

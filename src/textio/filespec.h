@@ -11,13 +11,13 @@ namespace tormex {
 
 // The full form of a specification: drive, directory and 8.3 components,
 // letters upper-cased. "Bad file name" or "Device unavailable" otherwise.
-Text normalizeFileSpec(std::string_view spec, CallSite site = CallSite::current());
+Text normalizeFileSpec(std::string_view fileSpec, CallSite site = CallSite::current());
 
 // The same, with the components that the host layer resolves.
-platform::NormalizedName normalizeFileName(std::string_view spec,
+platform::NormalizedName normalizeFileName(std::string_view fileSpec,
                                            CallSite site = CallSite::current());
 
 // The bare DOS name of the first ordinary file that matches, or empty.
-Text findFirstFile(std::string_view spec, CallSite site = CallSite::current());
+Text findFirstFile(std::string_view fileSpec, CallSite site = CallSite::current());
 
 }  // namespace tormex

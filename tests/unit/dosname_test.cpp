@@ -8,7 +8,7 @@ namespace {
 const std::optional<std::string> kWork = std::string("/work/Data");
 
 struct NormalCase {
-  const char* spec;
+  const char* fileSpec;
   const char* text;  // nullptr: refused with the status below
   NameStatus status = NameStatus::Ok;
   bool wildcards = false;
@@ -93,15 +93,15 @@ const NormalCase kNormalCases[] = {
 TEST(NormalizeName, Table) {
   for (const auto& c : kNormalCases) {
     NormalizedName name;
-    const NameStatus status = normalizeName(c.spec, kWork, name);
+    const NameStatus status = normalizeName(c.fileSpec, kWork, name);
     if (c.text == nullptr) {
-      EXPECT_EQ(status, c.status) << c.spec;
+      EXPECT_EQ(status, c.status) << c.fileSpec;
       continue;
     }
-    ASSERT_EQ(status, NameStatus::Ok) << c.spec;
-    EXPECT_EQ(name.text, c.text) << c.spec;
-    EXPECT_EQ(name.hasWildcards, c.wildcards) << c.spec;
-    EXPECT_EQ(name.lastIsEmpty, c.lastIsEmpty) << c.spec;
+    ASSERT_EQ(status, NameStatus::Ok) << c.fileSpec;
+    EXPECT_EQ(name.text, c.text) << c.fileSpec;
+    EXPECT_EQ(name.hasWildcards, c.wildcards) << c.fileSpec;
+    EXPECT_EQ(name.lastIsEmpty, c.lastIsEmpty) << c.fileSpec;
   }
 }
 
@@ -150,7 +150,7 @@ TEST(NormalizeName, LengthLimit) {
   // "C:" and 14 components of 9 bytes: 128 bytes.
   const std::string base = components(14);
   const struct {
-    std::string spec;
+    std::string fileSpec;
     bool accepted;
   } cases[] = {
       {base, true},
@@ -163,9 +163,9 @@ TEST(NormalizeName, LengthLimit) {
   };
   for (const auto& c : cases) {
     NormalizedName name;
-    EXPECT_EQ(normalizeName(c.spec, kWork, name),
+    EXPECT_EQ(normalizeName(c.fileSpec, kWork, name),
               c.accepted ? NameStatus::Ok : NameStatus::BadFileName)
-        << c.spec.size();
+        << c.fileSpec.size();
   }
 }
 
@@ -176,7 +176,7 @@ TEST(NormalizeName, DeepWorkingDirectoryCountsAsOneByte) {
   // "\ABCDEF" = 2 + 1 + 117 + 7 = 127 ... then up to 129 and one past.
   const std::string relative = components(13).substr(1) + "\\ABCDEF";
   const struct {
-    std::string spec;
+    std::string fileSpec;
     bool accepted;
   } cases[] = {
       {relative, true},           {relative + "GH", true},  // 129
@@ -187,9 +187,9 @@ TEST(NormalizeName, DeepWorkingDirectoryCountsAsOneByte) {
   };
   for (const auto& c : cases) {
     NormalizedName name;
-    EXPECT_EQ(normalizeName(c.spec, deep, name),
+    EXPECT_EQ(normalizeName(c.fileSpec, deep, name),
               c.accepted ? NameStatus::Ok : NameStatus::BadFileName)
-        << c.spec;
+        << c.fileSpec;
     if (c.accepted) {
       EXPECT_GT(name.text.size(), 300u);
     }

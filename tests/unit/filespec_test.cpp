@@ -41,7 +41,7 @@ TEST(NormalizeFileSpec, GivesTheFullForm) {
 
 TEST(NormalizeFileSpec, RaisesAtTheCallersSite) {
   const struct {
-    const char* spec;
+    const char* fileSpec;
     FailureCode code;
   } cases[] = {
       {"a+b", FailureCode::BadFileName},       {"\\..", FailureCode::BadFileName},
@@ -50,14 +50,14 @@ TEST(NormalizeFileSpec, RaisesAtTheCallersSite) {
   };
   for (const auto& c : cases) {
     const CallSite here = CallSite::current();
-    const auto failure = failureOf([&] { normalizeFileSpec(c.spec, here); });
-    ASSERT_TRUE(failure.has_value()) << c.spec;
-    EXPECT_EQ(failure->code, c.code) << c.spec;
-    EXPECT_EQ(failure->site.line(), here.line()) << c.spec;
-    const auto found = failureOf([&] { findFirstFile(c.spec, here); });
-    ASSERT_TRUE(found.has_value()) << c.spec;
-    EXPECT_EQ(found->code, c.code) << c.spec;
-    EXPECT_EQ(found->site.line(), here.line()) << c.spec;
+    const auto failure = failureOf([&] { normalizeFileSpec(c.fileSpec, here); });
+    ASSERT_TRUE(failure.has_value()) << c.fileSpec;
+    EXPECT_EQ(failure->code, c.code) << c.fileSpec;
+    EXPECT_EQ(failure->site.line(), here.line()) << c.fileSpec;
+    const auto found = failureOf([&] { findFirstFile(c.fileSpec, here); });
+    ASSERT_TRUE(found.has_value()) << c.fileSpec;
+    EXPECT_EQ(found->code, c.code) << c.fileSpec;
+    EXPECT_EQ(found->site.line(), here.line()) << c.fileSpec;
   }
 }
 
@@ -132,12 +132,12 @@ TEST_F(FindFirstFile, Table) {
       {"data.txt\\data.txt", ""},
       {"nosuch.txt", ""},
   };
-  for (const auto& [spec, expected] : cases) EXPECT_EQ(findFirstFile(spec), expected) << spec;
+  for (const auto& [fileSpec, expected] : cases) EXPECT_EQ(findFirstFile(fileSpec), expected) << fileSpec;
 }
 
 TEST_F(FindFirstFile, AbsoluteNamesAndADeepWorkingDirectory) {
-  std::string spec = "C:" + dir.path().string() + "/DATA.TXT";
-  EXPECT_EQ(findFirstFile(spec), "DATA.TXT");
+  std::string fileSpec = "C:" + dir.path().string() + "/DATA.TXT";
+  EXPECT_EQ(findFirstFile(fileSpec), "DATA.TXT");
 
   // The working directory counts as one byte against the length limit.
   fs::path deep = dir.path();

@@ -27,9 +27,9 @@ std::string dosName(const fs::path& directory, const std::string& relative) {
   return text;
 }
 
-HostStatus resolve(const std::string& spec, ResolvedFile& file) {
+HostStatus resolve(const std::string& fileSpec, ResolvedFile& file) {
   NormalizedName name;
-  EXPECT_EQ(normalizeName(spec, name), NameStatus::Ok) << spec;
+  EXPECT_EQ(normalizeName(fileSpec, name), NameStatus::Ok) << fileSpec;
   return resolveFile(name, file);
 }
 
@@ -56,7 +56,7 @@ class HostFs : public ::testing::Test {
 
 TEST_F(HostFs, ResolvesOneComponentAtATime) {
   const struct {
-    const char* spec;
+    const char* fileSpec;
     const char* host;  // nullptr: nothing matches
     bool ambiguous = false;
   } cases[] = {
@@ -81,20 +81,20 @@ TEST_F(HostFs, ResolvesOneComponentAtATime) {
   };
   for (const auto& c : cases) {
     ResolvedFile file;
-    ASSERT_EQ(resolve(name(c.spec), file), HostStatus::Ok) << c.spec;
-    EXPECT_EQ(file.exists, c.host != nullptr) << c.spec;
-    EXPECT_EQ(file.ambiguous, c.ambiguous) << c.spec;
+    ASSERT_EQ(resolve(name(c.fileSpec), file), HostStatus::Ok) << c.fileSpec;
+    EXPECT_EQ(file.exists, c.host != nullptr) << c.fileSpec;
+    EXPECT_EQ(file.ambiguous, c.ambiguous) << c.fileSpec;
     if (c.host != nullptr) {
-      EXPECT_EQ(file.hostPath, (dir.path() / c.host).string()) << c.spec;
-      EXPECT_TRUE(file.regular) << c.spec;
+      EXPECT_EQ(file.hostPath, (dir.path() / c.host).string()) << c.fileSpec;
+      EXPECT_TRUE(file.regular) << c.fileSpec;
     }
   }
 }
 
 TEST_F(HostFs, DirectoriesOfTheNameMustExist) {
-  for (const char* spec : {"nosuch\\x", "data.txt\\x", "MEASUREM.ENT\\x", "alias.txt\\x"}) {
+  for (const char* fileSpec : {"nosuch\\x", "data.txt\\x", "MEASUREM.ENT\\x", "alias.txt\\x"}) {
     ResolvedFile file;
-    EXPECT_EQ(resolve(name(spec), file), HostStatus::PathNotFound) << spec;
+    EXPECT_EQ(resolve(name(fileSpec), file), HostStatus::PathNotFound) << fileSpec;
   }
   // A directory component matches directories only: AB.TXT is the directory
   // although ab.txt, a file, has the same DOS form.
@@ -119,15 +119,15 @@ TEST_F(HostFs, NewFilesKeepTheProgramsCaseIn83Shape) {
        "\xe5\xa3\xb2\xe4\xb8\x8a"
        "1.sr"},  // 売上1.sr
   };
-  for (const auto& [spec, host] : cases) {
+  for (const auto& [fileSpec, host] : cases) {
     ResolvedFile file;
-    ASSERT_EQ(resolve(name(spec), file), HostStatus::Ok) << spec;
-    EXPECT_FALSE(file.exists) << spec;
-    EXPECT_EQ(file.hostPath, (dir.path() / host).string()) << spec;
+    ASSERT_EQ(resolve(name(fileSpec), file), HostStatus::Ok) << fileSpec;
+    EXPECT_FALSE(file.exists) << fileSpec;
+    EXPECT_EQ(file.hostPath, (dir.path() / host).string()) << fileSpec;
     int fd = -1;
-    ASSERT_EQ(openForOutput(file, fd), HostStatus::Ok) << spec;
+    ASSERT_EQ(openForOutput(file, fd), HostStatus::Ok) << fileSpec;
     EXPECT_EQ(closeFile(fd), HostStatus::Ok);
-    EXPECT_TRUE(fs::is_regular_file(dir.path() / host)) << spec;
+    EXPECT_TRUE(fs::is_regular_file(dir.path() / host)) << fileSpec;
   }
 }
 
@@ -138,11 +138,11 @@ TEST_F(HostFs, RelativeNamesAndClimbingAboveTheWorkingDirectory) {
       {"..\\DATA.TXT", "data.txt"},
       {"..\\linked\\INNER.TXT", "linked/inner.txt"},
   };
-  for (const auto& [spec, host] : cases) {
+  for (const auto& [fileSpec, host] : cases) {
     ResolvedFile file;
-    ASSERT_EQ(resolve(spec, file), HostStatus::Ok) << spec;
-    EXPECT_TRUE(file.exists) << spec;
-    EXPECT_EQ(fs::canonical(file.hostPath), fs::canonical(dir.path() / host)) << spec;
+    ASSERT_EQ(resolve(fileSpec, file), HostStatus::Ok) << fileSpec;
+    EXPECT_TRUE(file.exists) << fileSpec;
+    EXPECT_EQ(fs::canonical(file.hostPath), fs::canonical(dir.path() / host)) << fileSpec;
   }
 }
 
@@ -177,11 +177,11 @@ TEST_F(HostFs, OpenForInputOnlyRegularFiles) {
       {"missing", HostStatus::NotFound},    {"MEASUREM.ENT", HostStatus::NotFound},
       {"sub\\", HostStatus::AccessDenied},
   };
-  for (const auto& [spec, expected] : cases) {
+  for (const auto& [fileSpec, expected] : cases) {
     ResolvedFile file;
-    ASSERT_EQ(resolve(name(spec), file), HostStatus::Ok) << spec;
+    ASSERT_EQ(resolve(name(fileSpec), file), HostStatus::Ok) << fileSpec;
     int fd = -1;
-    EXPECT_EQ(openForInput(file, fd), expected) << spec;
+    EXPECT_EQ(openForInput(file, fd), expected) << fileSpec;
     if (fd >= 0) {
       char buffer[64];
       std::size_t got = 0;
@@ -201,11 +201,11 @@ TEST_F(HostFs, OpenForOutputRefusals) {
   // Read-only for the owner but writable for the group: still read-only.
   dir.write("groupwrite", "keep");
   fs::permissions(dir.path() / "groupwrite", fs::perms::owner_read | fs::perms::group_write);
-  for (const char* spec : {"locked", "groupwrite", "folder", "pipe", "MEASUREM.ENT", "sub\\"}) {
+  for (const char* fileSpec : {"locked", "groupwrite", "folder", "pipe", "MEASUREM.ENT", "sub\\"}) {
     ResolvedFile file;
-    ASSERT_EQ(resolve(name(spec), file), HostStatus::Ok) << spec;
+    ASSERT_EQ(resolve(name(fileSpec), file), HostStatus::Ok) << fileSpec;
     int fd = -1;
-    EXPECT_EQ(openForOutput(file, fd), HostStatus::AccessDenied) << spec;
+    EXPECT_EQ(openForOutput(file, fd), HostStatus::AccessDenied) << fileSpec;
     EXPECT_EQ(fd, -1);
   }
   EXPECT_EQ(test::readFile(dir.path() / "locked"), "keep");
