@@ -1,4 +1,4 @@
-// DOS file names: the rules that bring a file specification to its full
+// DOS file names: the rules that bring a file name as written to its full
 // form (drive, directory, 8.3 components), the DOS form of a host name, and
 // wildcard matching. Shared by the program's own names and the host's.
 #pragma once
@@ -36,7 +36,7 @@ struct NormalizedName {
 // when put in front, counts as the single byte "\".
 inline constexpr std::size_t kMaxFullNameLength = 129;
 
-// Brings a specification (CP932) to its full form. A relative name gets the
+// Brings a file name as written (CP932) to its full form. A relative name gets the
 // host's working directory in front.
 NameStatus normalizeName(std::string_view fileSpec, NormalizedName& out);
 

@@ -1,6 +1,6 @@
 // The host file system under DOS names: resolving a normalised name one
 // component at a time, opening, creating, reading and writing files, and
-// finding the first file that matches a specification.
+// finding the first file that matches a name, wildcards allowed.
 #pragma once
 
 #include <cstddef>

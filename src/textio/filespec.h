@@ -1,4 +1,4 @@
-// File specifications: their full form and the look-up of a file.
+// File names as the program writes them: their full form and the look-up of a file.
 #pragma once
 
 #include <string_view>
@@ -9,7 +9,7 @@
 
 namespace tormex {
 
-// The full form of a specification: drive, directory and 8.3 components,
+// The full form of a file name: drive, directory and 8.3 components,
 // letters upper-cased. "Bad file name" or "Device unavailable" otherwise.
 Text normalizeFileSpec(std::string_view fileSpec, CallSite site = CallSite::current());
 
