@@ -25,8 +25,6 @@ class TerminalEncoder {
   TerminalEncoder(const TerminalEncoder&) = delete;
   TerminalEncoder& operator=(const TerminalEncoder&) = delete;
 
-  TerminalCharset charset() const { return charset_; }
-
   // Appends one character: a single byte, or a lead byte and its second
   // byte. Every byte of a character that does not convert shows as the
   // replacement character (U+FFFD; "?" on a Shift-JIS terminal).

@@ -17,8 +17,6 @@ void requireTextLength(std::size_t length, CallSite site) {
   if (length > kMaxTextLength) raiseFailure(FailureCode::OutOfStringSpace, site);
 }
 
-int textLength(std::string_view text) { return static_cast<int>(text.size()); }
-
 int findText(std::string_view text, std::string_view pattern) {
   if (text.empty()) return 0;
   if (pattern.empty()) return 1;

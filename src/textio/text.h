@@ -20,7 +20,6 @@ constexpr bool isLeadByte(unsigned char c) {
   return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
 }
 
-int textLength(std::string_view text);
 int findText(std::string_view text, std::string_view pattern);
 Text leftPart(std::string_view text, int n, CallSite site = CallSite::current());
 Text rightPart(std::string_view text, int n, CallSite site = CallSite::current());
