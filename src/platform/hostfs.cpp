@@ -362,10 +362,7 @@ std::string findFirstMatch(const NormalizedName& name) {
     return dosFormOf(std::string_view(file.hostPath).substr(slash + 1)).value_or(std::string{});
   }
   std::string directory;
-  NormalizedName directoryName = name;
-  if (!name.lastIsEmpty) directoryName.components.pop_back();
-  directoryName.lastIsEmpty = true;
-  if (resolveDirectories(directoryName, directory) != HostStatus::Ok) return {};
+  if (resolveDirectories(name, directory) != HostStatus::Ok) return {};
   const std::string pattern = name.lastIsEmpty ? "*.*" : name.components.back().dos;
   std::vector<std::string> names;
   if (listDirectory(directory, names) != HostStatus::Ok) return {};
