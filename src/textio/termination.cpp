@@ -131,10 +131,8 @@ int runProgram(void (*body)()) {
   platform::keepStandardHandlesOpen();
   consoleStart();
   int status = kExitNormal;
-  bool failed = false;
   const auto report = [&](FailureCode code, const CallSite& site) {
     consoleWriteReport(failureReport(code, site));
-    failed = true;
     status = kExitFailure;
   };
   try {
@@ -148,7 +146,7 @@ int runProgram(void (*body)()) {
   }
   // The end sequence never raises a second failure: the first report stands.
   closeAllChannelsQuietly();
-  if (failed && consoleInputIsTerminal() && consoleOutputIsTerminal()) {
+  if (status == kExitFailure && consoleInputIsTerminal() && consoleOutputIsTerminal()) {
     consoleWaitForKey();
   }
   consoleFlush();
