@@ -214,10 +214,10 @@ void settleConsoleText(ConsoleScreen& screen, std::string& out) {
 
 namespace {
 
-// The console: one per process.
+// The console: one per process. Standard output is a terminal exactly when
+// there is an encoder.
 struct Console {
   bool inputIsTerminal = false;
-  bool outputIsTerminal = false;
   std::unique_ptr<platform::TerminalEncoder> encoder;
   ConsoleScreen screen;
   std::string buffer;
@@ -233,8 +233,7 @@ constexpr std::size_t kFlushThreshold = 1 << 16;
 
 void consoleStart() {
   console.inputIsTerminal = platform::standardInputIsTerminal();
-  console.outputIsTerminal = platform::standardOutputIsTerminal();
-  if (console.outputIsTerminal) {
+  if (platform::standardOutputIsTerminal()) {
     console.encoder = std::make_unique<platform::TerminalEncoder>(platform::terminalCharset());
   } else {
     console.encoder.reset();
@@ -246,13 +245,13 @@ void consoleStart() {
 
 void consoleWrite(std::string_view bytes) {
   const bool lineEnded = renderConsoleText(console.screen, bytes, console.buffer);
-  if ((lineEnded && console.outputIsTerminal) || console.buffer.size() >= kFlushThreshold) {
+  if ((lineEnded && consoleOutputIsTerminal()) || console.buffer.size() >= kFlushThreshold) {
     consoleFlush();
   }
 }
 
 void consoleLineEnd() {
-  if (console.screen.terminal != nullptr) {
+  if (consoleOutputIsTerminal()) {
     consoleWrite("\r");
     return;
   }
@@ -268,7 +267,7 @@ int consoleColumn() { return console.screen.column; }
 
 void consoleWriteReport(std::string_view bytes) {
   settleConsoleText(console.screen, console.buffer);
-  if (console.outputIsTerminal) {
+  if (consoleOutputIsTerminal()) {
     // Each CR LF of the report is one new line on the screen.
     std::size_t start = 0;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -298,7 +297,7 @@ void consoleFlush() {
 }
 
 bool consoleInputIsTerminal() { return console.inputIsTerminal; }
-bool consoleOutputIsTerminal() { return console.outputIsTerminal; }
+bool consoleOutputIsTerminal() { return console.encoder != nullptr; }
 
 void consoleWaitForKey() {
   consoleWriteReport("\r\nHit any key to return to system");
