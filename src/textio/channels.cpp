@@ -492,7 +492,7 @@ void readField(int channel, Text& value, CallSite site) {
 
 void writeText(Destination to, std::string_view text, bool lineEnd, CallSite site) {
   if (to.isConsole()) {
-    if (consoleColumn() > 80) consoleLineEnd();
+    if (consoleColumn() > kScreenWidth) consoleLineEnd();
     consoleWrite(text);
     if (lineEnd) consoleLineEnd();
     return;
