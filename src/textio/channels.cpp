@@ -301,7 +301,7 @@ void trimFieldEnd(Text& text) {
   while (i < text.size()) {
     const auto c = static_cast<unsigned char>(text[i]);
     if (isLeadByte(c) && i + 1 < text.size()) {
-      const bool fullWidthSpace = c == 0x81 && static_cast<unsigned char>(text[i + 1]) == 0x40;
+      const bool fullWidthSpace = isFullWidthSpace(text, i);
       i += 2;
       if (!fullWidthSpace) keep = i;
     } else {

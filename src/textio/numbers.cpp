@@ -276,8 +276,7 @@ std::size_t leadingBlanks(std::string_view text) {
     const auto c = static_cast<unsigned char>(text[i]);
     if (isBlankByte(c)) {
       ++i;
-    } else if (c == 0x81 && i + 1 < text.size() &&
-               static_cast<unsigned char>(text[i + 1]) == 0x40) {
+    } else if (isFullWidthSpace(text, i)) {
       i += 2;
     } else {
       break;

@@ -4,15 +4,6 @@
 
 namespace tormex {
 
-namespace {
-
-bool isFullWidthSpace(std::string_view text, std::size_t i) {
-  return static_cast<unsigned char>(text[i]) == 0x81 && i + 1 < text.size() &&
-         static_cast<unsigned char>(text[i + 1]) == 0x40;
-}
-
-}  // namespace
-
 void requireTextLength(std::size_t length, CallSite site) {
   if (length > kMaxTextLength) raiseFailure(FailureCode::OutOfStringSpace, site);
 }

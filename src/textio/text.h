@@ -20,6 +20,12 @@ constexpr bool isLeadByte(unsigned char c) {
   return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
 }
 
+// Whether the full-width space (0x81 0x40) starts at byte i of text.
+constexpr bool isFullWidthSpace(std::string_view text, std::size_t i) {
+  return static_cast<unsigned char>(text[i]) == 0x81 && i + 1 < text.size() &&
+         static_cast<unsigned char>(text[i + 1]) == 0x40;
+}
+
 int findText(std::string_view text, std::string_view pattern);
 Text leftPart(std::string_view text, int n, CallSite site = CallSite::current());
 Text rightPart(std::string_view text, int n, CallSite site = CallSite::current());
