@@ -209,10 +209,11 @@ void giveToFile(RecordText& text, std::size_t end, bool lineEnd,
 // gets the pieces at once unless a piece would fill its buffer: then it
 // gets them with that piece, so that a failing write fails where it would
 // with one write per piece.
-void writePiece(const Picture& picture, const PictureItem& item, RecordText& text,
+void writePiece(const ColumnPlan& column, const PictureItem& item, RecordText& text,
                 CallSite site = CallSite::current()) {
+  if (column.formatTooLong) raiseFailure(FailureCode::IllegalFunctionCall, site);
   const auto failure =
-      formatWithPicture(text.echo, picture, std::span<const PictureItem>(&item, 1));
+      formatWithPicture(text.echo, column.picture, std::span<const PictureItem>(&item, 1));
   if (failure || text.echo.size() - text.fileHas >= text.room) {
     giveToFile(text, text.echo.size(), false, site);
   }
@@ -222,19 +223,16 @@ void writePiece(const Picture& picture, const PictureItem& item, RecordText& tex
 
 void writePieces(std::string_view line, RecordPlan& plan, const Settings& settings,
                  RecordText& text) {
-  const ColumnPlan& first = plan.column[1];
-  if (first.formatTooLong) raiseFailure(FailureCode::IllegalFunctionCall);
-  writePiece(first.picture, PictureItem{std::string_view(settings.defaultTexts[1])}, text);
+  writePiece(plan.column[1], PictureItem{std::string_view(settings.defaultTexts[1])}, text);
 
   for (int i = 2; i <= plan.columns; ++i) {
     ColumnPlan& column = plan.column[i];
     const std::string_view value = columnValue(line, settings.fieldNumbers[i], settings.fieldWidth,
                                                settings.defaultTexts[i], column.positions);
     if (column.numeric) {
-      writePiece(column.picture, PictureItem{textToNumber(value)}, text);
+      writePiece(column, PictureItem{textToNumber(value)}, text);
     } else {
-      if (column.formatTooLong) raiseFailure(FailureCode::IllegalFunctionCall);
-      writePiece(column.picture, PictureItem{value}, text);
+      writePiece(column, PictureItem{value}, text);
     }
   }
 }
