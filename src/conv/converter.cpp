@@ -21,7 +21,6 @@ constexpr int kDataChannel = 2;
 constexpr Double kSupportedVersion = 2.0;
 constexpr int kVersionLength = 4;  // the version is read from the last bytes of line 1
 constexpr std::size_t kMaxNamePartLength = 8;
-constexpr std::string_view kExtension = ".sr";
 
 // 対応してないDATA Verです
 constexpr std::string_view kUnsupportedVersion =
@@ -269,7 +268,7 @@ Integer nextSection(Integer section, CallSite site = CallSite::current()) {
 void startSection(const Settings& settings, const ProfileHeader& header, Integer section) {
   const Text name = concatenate(settings.outputBaseName, trimLeft(integerToText(section)));
   if (name.size() - fileNamePartStart(name) > kMaxNamePartLength) {
-    endWithMessage(concatenate(name, kExtension), kNameTooLong);
+    endWithMessage(concatenate(name, kProfileExtension), kNameTooLong);
   }
   writeProfileFile(settings.pathPrefix, name, header);
 }

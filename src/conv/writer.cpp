@@ -12,7 +12,6 @@ namespace {
 
 constexpr int kOutputChannel = 1;
 constexpr std::string_view kHeaderLine = "Sorem DATA  Ver 2.0";
-constexpr std::string_view kExtension = ".sr";
 
 // The four fixed pictures of the format, parsed once for the whole run.
 struct FormatPictures {
@@ -59,7 +58,7 @@ void writeProfileFile(const Text& pathPrefix, const Text& name, const ProfileHea
   const FormatPictures& pictures = formatPictures();
   const Destination out = toChannel(kOutputChannel);
 
-  openChannel(concatenate(concatenate(pathPrefix, name), kExtension), kOutputChannel,
+  openChannel(concatenate(concatenate(pathPrefix, name), kProfileExtension), kOutputChannel,
               ChannelMode::Output);
   writeText(out, kHeaderLine, true);
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <string_view>
 
 #include "textio/numbers.h"
 #include "textio/termination.h"
@@ -15,6 +16,8 @@ inline constexpr int kMaxLayoutValues = 100;
 inline constexpr int kMaxPairValues = 20;
 inline constexpr int kMaxNoteLines = 30;
 inline constexpr int kHeaderValueCount = 30;
+// What the name of every profile data file ends in.
+inline constexpr std::string_view kProfileExtension = ".sr";
 
 // The header part of a profile data file. Entry 0 of every table unused.
 struct ProfileHeader {
@@ -35,7 +38,7 @@ Integer pairCount(const ProfileHeader& header, CallSite site = CallSite::current
 Integer layoutCount(const ProfileHeader& header, CallSite site = CallSite::current());  // 2 x H2
 Integer noteCount(const ProfileHeader& header, CallSite site = CallSite::current());    // H1 + H4
 
-// Creates pathPrefix + name + ".sr" on channel 1, writes the header part and
+// Creates pathPrefix + name + kProfileExtension on channel 1, writes the header part and
 // leaves the file open for the record lines. The header's counts must lie
 // within the table capacities (the converter makes sure of that).
 void writeProfileFile(const Text& pathPrefix, const Text& name, const ProfileHeader& header);
