@@ -60,13 +60,13 @@ enum class FailureCode : std::uint8_t {
   PathNotFound = 76,
 };
 
-// Thrown by raiseFailure; caught once, in main.
+// Thrown by raiseFailure; caught once, in runProgram.
 struct Failure {
   FailureCode code;
   CallSite site;
 };
 
-// Thrown by endProgram and endAfterMessage; caught once, in main.
+// Thrown by endProgram and endAfterMessage; caught once, in runProgram.
 struct ProgramEnd {
   int status;
 };
