@@ -688,8 +688,9 @@ std::optional<FailureCode> formatItem(Sink& sink, const PictureField& field,
   // Every Integer and Single is exactly a Double.
   double value = 0;
   char letter = 'E';
-  if (const auto* n = std::get_if<Integer>(&item)) {
-    value = *n;
+  const auto* integer = std::get_if<Integer>(&item);
+  if (integer != nullptr) {
+    value = *integer;
   } else if (const auto* s = std::get_if<Single>(&item)) {
     value = *s;
   } else if (const auto* d = std::get_if<Double>(&item)) {
@@ -702,10 +703,9 @@ std::optional<FailureCode> formatItem(Sink& sink, const PictureField& field,
   const bool negative = value < 0;
   NumberText text;
   if (route == Route::General || !formatUsualCase(text, field, std::fabs(value), negative, letter)) {
-    const auto* n = std::get_if<Integer>(&item);
     Digits digits;
-    if (n != nullptr) {
-      digits = integerDigits(*n);
+    if (integer != nullptr) {
+      digits = integerDigits(*integer);
     } else if (value != 0) {
       digits = cutDigits(std::fabs(value));
     }
