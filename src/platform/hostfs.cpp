@@ -141,11 +141,14 @@ HostStatus resolveDirectories(const NormalizedName& name, std::string& directory
   return HostStatus::Ok;
 }
 
+FileIdentity identityOf(const struct stat& info) {
+  return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
 void describe(const struct stat& info, ResolvedFile& out) {
   out.exists = true;
   out.regular = S_ISREG(info.st_mode);
-  out.identity.device = static_cast<std::uint64_t>(info.st_dev);
-  out.identity.inode = static_cast<std::uint64_t>(info.st_ino);
+  out.identity = identityOf(info);
 }
 
 HostStatus openError(int error, bool creating) {
@@ -346,8 +349,7 @@ HostStatus closeFile(int fd) {
 HostStatus fileIdentity(int fd, FileIdentity& out) {
   struct stat info;
   if (::fstat(fd, &info) != 0) return transferError(errno);
-  out.device = static_cast<std::uint64_t>(info.st_dev);
-  out.inode = static_cast<std::uint64_t>(info.st_ino);
+  out = identityOf(info);
   return HostStatus::Ok;
 }
 
