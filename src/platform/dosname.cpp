@@ -1,7 +1,8 @@
 #include "platform/dosname.h"
 
+#include <algorithm>
+
 #include "platform/codepage.h"
-#include "platform/hostfs.h"
 
 namespace tormex::platform {
 
@@ -96,53 +97,75 @@ NameStatus shapeComponent(std::string_view spelled, std::string& shaped, Compone
   return NameStatus::Ok;
 }
 
-bool isRelative(std::string_view rest) {
-  return rest.empty() || !isSeparator(static_cast<unsigned char>(rest.front()));
-}
-
-// Splits fileSpec into its drive and the rest; only drive C exists.
-NameStatus splitDrive(std::string_view fileSpec, std::string_view& rest) {
+// The drive part of a name ("X:") and the rest after it.
+NameDrive splitDrive(std::string_view fileSpec, std::string_view& rest) {
+  NameDrive drive;
   rest = fileSpec;
   if (fileSpec.size() >= 2 && fileSpec[1] == ':') {
     const auto letter = static_cast<unsigned char>(fileSpec[0]);
-    if (letter != 'C' && letter != 'c') return NameStatus::DeviceUnavailable;
+    if (letter >= 'a' && letter <= 'z') {
+      drive.letter = static_cast<char>(letter - 0x20);
+    } else if (letter >= 'A' && letter <= 'Z') {
+      drive.letter = static_cast<char>(letter);
+    } else {
+      drive.valid = false;
+    }
     rest = fileSpec.substr(2);
   }
-  return NameStatus::Ok;
+  drive.relative = rest.empty() || !isSeparator(static_cast<unsigned char>(rest.front()));
+  return drive;
 }
 
-void addHostComponents(std::string_view hostDirectory, std::vector<NameComponent>& components) {
-  std::size_t i = 0;
-  while (i < hostDirectory.size()) {
-    const std::size_t end = std::min(hostDirectory.find('/', i), hostDirectory.size());
-    if (end > i) {
-      NameComponent component;
-      component.host = std::string(hostDirectory.substr(i, end - i));
-      component.spelled = hostToProgramKeeping(component.host);
-      component.shaped = component.spelled;
-      component.dos = component.spelled;
-      component.fromHost = true;
-      components.push_back(std::move(component));
-    }
-    i = end + 1;
+void addHostComponents(const std::vector<std::string>& hostDirectory,
+                       std::vector<NameComponent>& components) {
+  for (const auto& name : hostDirectory) {
+    if (name.empty()) continue;
+    NameComponent component;
+    component.host = name;
+    component.spelled = hostToProgramKeeping(component.host);
+    component.shaped = component.spelled;
+    component.dos = component.spelled;
+    component.fromHost = true;
+    components.push_back(std::move(component));
   }
 }
 
 }  // namespace
 
-NameStatus normalizeName(std::string_view fileSpec, NormalizedName& out) {
+NameDrive nameDrive(std::string_view fileSpec) {
   std::string_view rest;
-  if (splitDrive(fileSpec, rest) != NameStatus::Ok) return NameStatus::DeviceUnavailable;
-  if (!isRelative(rest)) return normalizeName(fileSpec, std::nullopt, out);
-  return normalizeName(fileSpec, currentDirectory(), out);
+  return splitDrive(fileSpec, rest);
 }
 
 NameStatus normalizeName(std::string_view fileSpec, const std::optional<std::string>& hostDirectory,
                          NormalizedName& out) {
+  const NameDrive drive = nameDrive(fileSpec);
+  if (!drive.valid || (drive.letter != 0 && drive.letter != 'C')) {
+    out = NormalizedName{};
+    return NameStatus::DeviceUnavailable;
+  }
+  std::optional<std::vector<std::string>> components;
+  if (hostDirectory) {
+    components.emplace();
+    std::size_t i = 0;
+    while (i < hostDirectory->size()) {
+      const std::size_t end = std::min(hostDirectory->find('/', i), hostDirectory->size());
+      if (end > i) components->push_back(hostDirectory->substr(i, end - i));
+      i = end + 1;
+    }
+  }
+  return normalizeOnDrive(fileSpec, 'C', components, out);
+}
+
+NameStatus normalizeOnDrive(std::string_view fileSpec, char drive,
+                            const std::optional<std::vector<std::string>>& hostDirectory,
+                            NormalizedName& out) {
   out = NormalizedName{};
+  out.drive = drive;
   std::string_view rest;
-  if (splitDrive(fileSpec, rest) != NameStatus::Ok) return NameStatus::DeviceUnavailable;
-  if (isRelative(rest)) {
+  const NameDrive given = splitDrive(fileSpec, rest);
+  if (!given.valid) return NameStatus::DeviceUnavailable;
+  if (given.relative) {
     if (!hostDirectory) return NameStatus::DeviceUnavailable;
     addHostComponents(*hostDirectory, out.components);
   }
@@ -184,7 +207,7 @@ NameStatus normalizeName(std::string_view fileSpec, const std::optional<std::str
 
   // The full form. The host's own directory counts as one byte "\" against
   // the limit, however deep it is.
-  out.text = "C:";
+  out.text = {drive, ':'};
   std::size_t counted = out.text.size();
   bool hostCounted = false;
   for (const auto& component : out.components) {

@@ -30,18 +30,36 @@ struct NormalizedName {
   // The name ends in a separator, ".", ".." or is a bare drive: it names a
   // directory, and a search looks for any file in it.
   bool lastIsEmpty = false;
+  // The drive of the full form, and the host path of its root that the host
+  // layer resolves the components below (empty: the host's own root).
+  char drive = 'C';
+  std::string hostRoot;
 };
 
 // The longest full form the program accepts. The host's working directory,
 // when put in front, counts as the single byte "\".
 inline constexpr std::size_t kMaxFullNameLength = 129;
 
-// Brings a file name as written (CP932) to its full form. A relative name gets the
-// host's working directory in front.
-NameStatus normalizeName(std::string_view fileSpec, NormalizedName& out);
+// The drive that a name as written names, read before the host is asked
+// about it.
+struct NameDrive {
+  bool valid = true;     // false: what stands before the ":" is no letter
+  char letter = 0;       // upper case; 0 when the name gives no drive
+  bool relative = true;  // the name starts in the drive's current directory
+};
+NameDrive nameDrive(std::string_view fileSpec);
 
-// The same with the host's working directory given (a host path, UTF-8), or
-// nothing when the host cannot report it.
+// Brings a file name as written (CP932) to its full form on the given drive
+// (the name's own letter, if any, is taken to be that drive). A relative
+// name gets the drive's current directory in front, given by the host as
+// its components below the drive's root (host bytes), or nothing when the
+// host cannot report it.
+NameStatus normalizeOnDrive(std::string_view fileSpec, char drive,
+                            const std::optional<std::vector<std::string>>& hostDirectory,
+                            NormalizedName& out);
+
+// The same for a host with the one drive C: whose root is "/", the working
+// directory given as a host path ("/" between its components), or nothing.
 NameStatus normalizeName(std::string_view fileSpec, const std::optional<std::string>& hostDirectory,
                          NormalizedName& out);
 

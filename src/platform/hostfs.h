@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/dosname.h"
 
@@ -39,6 +40,10 @@ struct ResolvedFile {
 };
 
 std::optional<std::string> currentDirectory();
+
+// Brings a file name as written (CP932) to its full form on the host's
+// drives; a relative name gets the drive's current directory in front.
+NameStatus normalizeName(std::string_view fileSpec, NormalizedName& out);
 
 // Resolves every directory of the name (PathNotFound when one is missing or
 // ambiguous) and looks the last component up.

@@ -140,6 +140,37 @@ TEST(NormalizeName, WorkingDirectoryThatCannotBeRead) {
   EXPECT_EQ(normalizeName("\\x", std::nullopt, name), NameStatus::Ok);
 }
 
+TEST(NormalizeName, OtherDrives) {
+  const std::optional<std::vector<std::string>> work = std::vector<std::string>{"Work", "Data"};
+  const struct {
+    const char* fileSpec;
+    char drive;
+    const char* text;  // nullptr: the drive is unavailable
+  } cases[] = {
+      {"d:x", 'D', "D:\\Work\\Data\\X"},
+      {"D:\\a\\b", 'D', "D:\\A\\B"},
+      {"\\a", 'E', "E:\\A"},
+      {"..\\..\\y", 'Z', "Z:\\Y"},
+      {"1:x", 'C', nullptr},
+  };
+  for (const auto& c : cases) {
+    NormalizedName name;
+    const NameStatus status = normalizeOnDrive(c.fileSpec, c.drive, work, name);
+    if (c.text == nullptr) {
+      EXPECT_EQ(status, NameStatus::DeviceUnavailable) << c.fileSpec;
+      continue;
+    }
+    ASSERT_EQ(status, NameStatus::Ok) << c.fileSpec;
+    EXPECT_EQ(name.text, c.text) << c.fileSpec;
+    EXPECT_EQ(name.drive, c.drive) << c.fileSpec;
+  }
+  EXPECT_EQ(nameDrive("e:x").letter, 'E');
+  EXPECT_TRUE(nameDrive("e:x").relative);
+  EXPECT_FALSE(nameDrive("\\x").relative);
+  EXPECT_EQ(nameDrive("\\x").letter, 0);
+  EXPECT_FALSE(nameDrive("::x").valid);
+}
+
 std::string components(int count) {
   std::string text;
   for (int i = 0; i < count; ++i) text += "\\ABCDEFGH";

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "platform/codepage.h"
-#include "platform/dosname.h"
+#include "platform/hostfs.h"
 
 extern char** environ;
 

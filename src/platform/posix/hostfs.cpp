@@ -248,6 +248,14 @@ std::optional<std::string> currentDirectory() {
   return path;
 }
 
+NameStatus normalizeName(std::string_view fileSpec, NormalizedName& out) {
+  // The working directory is asked for only when the name starts in it.
+  const NameDrive drive = nameDrive(fileSpec);
+  const bool onC = drive.valid && (drive.letter == 0 || drive.letter == 'C');
+  if (!onC || !drive.relative) return normalizeName(fileSpec, std::nullopt, out);
+  return normalizeName(fileSpec, currentDirectory(), out);
+}
+
 HostStatus resolveFile(const NormalizedName& name, ResolvedFile& out) {
   out = ResolvedFile{};
   std::string directory;
