@@ -92,7 +92,7 @@ void checkReport(std::string_view console) {
   bool known = false;
   for (int code = 1; code < 256; ++code) {
     if (failureMessage(code) == message) {
-      known = tormex::fuzz::isProgramFailure(static_cast<FailureCode>(code));
+      known = isFailureCode(code);
     }
   }
   FUZZ_CHECK(known);

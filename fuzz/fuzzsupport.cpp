@@ -17,13 +17,6 @@ void fail(const char* what, const char* file, int line) {
   std::abort();
 }
 
-bool isProgramFailure(FailureCode code) {
-  const int n = static_cast<int>(code);
-  const bool listed =
-      n == 2 || n == 5 || n == 6 || n == 7 || n == 13 || n == 14 || (n >= 52 && n <= 76);
-  return listed && failureMessage(n) != "Unprintable error";
-}
-
 namespace {
 
 fs::path makeScratch() {

@@ -1,5 +1,5 @@
-// What the fuzz targets share: the check that stops a run with a finding,
-// the program's own failure codes, and a scratch directory for files.
+// What the fuzz targets share: the check that stops a run with a finding
+// and a scratch directory for files.
 #pragma once
 
 #include <cstddef>
@@ -20,10 +20,6 @@ namespace tormex::fuzz {
   do {                                                                      \
     if (!(condition)) ::tormex::fuzz::fail(#condition, __FILE__, __LINE__); \
   } while (0)
-
-// One of the codes of the program's message table (2, 5, 6, 7, 13, 14 and
-// 52 to 76), which is what every failure must be.
-bool isProgramFailure(FailureCode code);
 
 // A directory of its own for this process, removed at exit.
 const std::filesystem::path& scratchDirectory();

@@ -62,8 +62,7 @@ bool headerFitsTables(const ProfileHeader& header) {
 }
 
 void readTemplate(const Settings& settings, ProfileHeader& header) {
-  openChannel(concatenate(settings.pathPrefix, settings.templateFileName), kTemplateChannel,
-              ChannelMode::Input);
+  openChannel(settings.templateFileName, kTemplateChannel, ChannelMode::Input);
 
   // Line 1 names the format; only the version at its end is examined.
   const Text firstLine = readLine(kTemplateChannel);
@@ -177,82 +176,105 @@ std::string_view columnValue(std::string_view line, Integer k, Single w,
   return defaultText;
 }
 
-// What the console is to show of the record line being written, kept from
-// line to line: the pieces that reached the output file, and after them the
-// piece being written.
-struct RecordText {
-  Text echo;
-  std::size_t written = 0;  // the bytes of echo that the file got
-  // The file gets its pieces a line at a time: fileHas of them are handed
-  // over, and the rest are handed over as soon as they would fill the
-  // file's buffer, where a write could fail.
-  std::size_t fileHas = 0;
-  std::size_t room = 0;  // what the file's buffer took at the line's start
+// A record line on its way to the output file and the console. Every piece
+// of the line (each column, then the line end) goes to the file and then
+// the same to the console, as if each piece were written to the one and
+// then the other; the piece is formatted once, into line_.
+//
+// Invariant, between pieces: the file and the console are owed
+// line_[0, done_), the pieces complete so far. The file's channel has been
+// handed line_[0, handed_); the rest, line_[handed_, done_), is held back
+// and is shorter than room_, the bytes the channel takes before it writes
+// its buffer, so handing it over cannot fail. The console gets its bytes
+// when the line ends or fails, in one write.
+//
+// A piece that would fill the channel's buffer is handed over at once with
+// the pieces held before it, so a failing write fails with that piece, as
+// it would with one write per piece. The console gets a piece only after
+// the file took it: a failing piece stops the console at done_, after the
+// last piece the file took, and the file has what the write made of the
+// failing piece before it failed.
+class RecordHandOver {
+ public:
+  explicit RecordHandOver(int channel) : channel_(channel) {}
+
+  void startLine() {
+    line_.clear();
+    done_ = 0;
+    handed_ = 0;
+    room_ = outputRoom(channel_);
+  }
+
+  // Writes one item through picture; raises the failure that stops it.
+  void writePiece(const Picture& picture, const PictureItem& item,
+                  CallSite site = CallSite::current()) {
+    const auto failure =
+        formatWithPicture(line_, picture, std::span<const PictureItem>(&item, 1));
+    if (failure || line_.size() - handed_ >= room_) handOver(line_.size(), false, site);
+    if (failure) raiseFailure(*failure, site);
+    done_ = line_.size();
+  }
+
+  void endLine(CallSite site = CallSite::current()) {
+    writeBytes(toConsole, line_, site);
+    handOver(line_.size(), true, site);
+    writeText(toConsole, "", true, site);
+  }
+
+  // After a failure in the line: the file gets the pieces held back, the
+  // console the pieces complete before the failure.
+  void stopLine() {
+    if (handed_ < done_) handOver(done_, false, CallSite::current());
+    writeBytes(toConsole, std::string_view(line_).substr(0, done_));
+  }
+
+ private:
+  void handOver(std::size_t end, bool lineEnd, CallSite site) {
+    const std::string_view bytes = std::string_view(line_).substr(handed_, end - handed_);
+    handed_ = end;  // handed over even when the write fails
+    writeText(toChannel(channel_), bytes, lineEnd, site);
+    room_ = outputRoom(channel_);
+  }
+
+  int channel_;
+  Text line_;
+  std::size_t done_ = 0;
+  std::size_t handed_ = 0;
+  std::size_t room_ = 0;
 };
 
-// Hands the pieces not yet handed over to the output file, with a line end
-// when asked.
-void giveToFile(RecordText& text, std::size_t end, bool lineEnd,
-                CallSite site = CallSite::current()) {
-  const std::string_view bytes = std::string_view(text.echo).substr(text.fileHas, end - text.fileHas);
-  text.fileHas = end;  // handed over even when the write fails
-  writeText(toChannel(kOutputChannel), bytes, lineEnd, site);
-}
-
-// Every piece of a record line goes to the output file, and then the same
-// to the console. A piece is formatted once; the console's copies are
-// gathered and shown with one write when the line is complete or when a
-// failure stops it, so the console always shows the pieces the file got
-// before the failure. When a picture fails, the file gets what the write
-// made before the failure and the console nothing of that piece. The file
-// gets the pieces at once unless a piece would fill its buffer: then it
-// gets them with that piece, so that a failing write fails where it would
-// with one write per piece.
-void writePiece(const ColumnPlan& column, const PictureItem& item, RecordText& text,
+void writePiece(const ColumnPlan& column, const PictureItem& item, RecordHandOver& record,
                 CallSite site = CallSite::current()) {
   if (column.formatTooLong) raiseFailure(FailureCode::IllegalFunctionCall, site);
-  const auto failure =
-      formatWithPicture(text.echo, column.picture, std::span<const PictureItem>(&item, 1));
-  if (failure || text.echo.size() - text.fileHas >= text.room) {
-    giveToFile(text, text.echo.size(), false, site);
-  }
-  if (failure) raiseFailure(*failure, site);
-  text.written = text.echo.size();
+  record.writePiece(column.picture, item, site);
 }
 
 void writePieces(std::string_view line, RecordPlan& plan, const Settings& settings,
-                 RecordText& text) {
-  writePiece(plan.column[1], PictureItem{std::string_view(settings.defaultTexts[1])}, text);
+                 RecordHandOver& record) {
+  writePiece(plan.column[1], PictureItem{std::string_view(settings.defaultTexts[1])}, record);
 
   for (int i = 2; i <= plan.columns; ++i) {
     ColumnPlan& column = plan.column[i];
     const std::string_view value = columnValue(line, settings.fieldNumbers[i], settings.fieldWidth,
                                                settings.defaultTexts[i], column.positions);
     if (column.numeric) {
-      writePiece(column, PictureItem{textToNumber(value)}, text);
+      writePiece(column, PictureItem{textToNumber(value)}, record);
     } else {
-      writePiece(column, PictureItem{value}, text);
+      writePiece(column, PictureItem{value}, record);
     }
   }
 }
 
 void writeRecordLine(std::string_view line, RecordPlan& plan, const Settings& settings,
-                     RecordText& text) {
-  text.echo.clear();
-  text.written = 0;
-  text.fileHas = 0;
-  text.room = outputRoom(kOutputChannel);
+                     RecordHandOver& record) {
+  record.startLine();
   try {
-    writePieces(line, plan, settings, text);
+    writePieces(line, plan, settings, record);
   } catch (...) {
-    // The pieces still held back fit the file's buffer: they cannot fail.
-    if (text.fileHas < text.written) giveToFile(text, text.written, false);
-    writeBytes(toConsole, std::string_view(text.echo).substr(0, text.written));
+    record.stopLine();
     throw;
   }
-  writeBytes(toConsole, text.echo);
-  giveToFile(text, text.echo.size(), true);
-  writeText(toConsole, "", true);
+  record.endLine();
 }
 
 // ---- Sections ----
@@ -270,7 +292,7 @@ void startSection(const Settings& settings, const ProfileHeader& header, Integer
   if (name.size() - fileNamePartStart(name) > kMaxNamePartLength) {
     endWithMessage(concatenate(name, kProfileExtension), kNameTooLong);
   }
-  writeProfileFile(settings.pathPrefix, name, header);
+  writeProfileFile(name, header);
 }
 
 }  // namespace
@@ -283,13 +305,12 @@ void convertProfileData(const Settings& settings) {
   const auto plan = std::make_unique<RecordPlan>();
   planRecordLine(*header, *plan);
 
-  openChannel(concatenate(settings.pathPrefix, settings.dataFileName), kDataChannel,
-              ChannelMode::Input);
+  openChannel(settings.dataFileName, kDataChannel, ChannelMode::Input);
   Integer section = 0;
-  writeProfileFile(settings.pathPrefix, settings.outputBaseName, *header);
+  writeProfileFile(settings.outputBaseName, *header);
 
   Text line;
-  RecordText text;
+  RecordHandOver record(kOutputChannel);
   bool dataEnded = false;
   while (!dataEnded && atEndOfFile(kDataChannel) == 0) {
     readLine(kDataChannel, line);
@@ -306,7 +327,7 @@ void convertProfileData(const Settings& settings) {
       readLine(kDataChannel, line);
       if (!line.empty()) startSection(settings, *header, section);
     }
-    if (!dataEnded) writeRecordLine(line, *plan, settings, text);
+    if (!dataEnded) writeRecordLine(line, *plan, settings, record);
   }
 
   closeChannels({kDataChannel});

@@ -59,10 +59,9 @@ Text deriveTemplateFileName(std::string_view name) {
   return concatenate(name.substr(0, start + static_cast<std::size_t>(dot - 1)), ".SR");
 }
 
-void requireFile(const Text& prefix, const Text& name) {
-  const Text joined = concatenate(prefix, name);
-  if (!findFirstFile(joined).empty()) return;
-  writeText(toConsole, concatenate(joined, kIsNotFound), true);
+void requireFile(const Text& name) {
+  if (!findFirstFile(name).empty()) return;
+  writeText(toConsole, concatenate(name, kIsNotFound), true);
   endAfterMessage();
 }
 
@@ -72,10 +71,10 @@ void runDriver() {
   Text variableName = "VELKA";
   locateFile(settingsFileName, variableName, settings.settingsDirectory);
   readSettings(settings);
-  requireFile(settings.pathPrefix, settings.dataFileName);
+  requireFile(settings.dataFileName);
   settings.outputBaseName = deriveOutputBaseName(settings.outputBaseName);
   settings.templateFileName = deriveTemplateFileName(settings.templateFileName);
-  requireFile(settings.pathPrefix, settings.templateFileName);
+  requireFile(settings.templateFileName);
   convertProfileData(settings);
   endProgram();
 }

@@ -18,7 +18,6 @@ struct Settings {
   Single fieldWidth = 0;
   std::array<Integer, 51> fieldNumbers{};
   std::array<Text, 51> defaultTexts{};
-  Text pathPrefix;  // never assigned: stays empty
 };
 
 // Where the file-name part of a name starts, counted from 0: after its last
@@ -34,9 +33,9 @@ Text deriveOutputBaseName(std::string_view name);
 // ".", else everything from its first "." is replaced by ".SR".
 Text deriveTemplateFileName(std::string_view name);
 
-// Returns when prefix followed by name matches a file; otherwise writes the
-// joined text followed by "が見つからない" and ends the program.
-void requireFile(const Text& prefix, const Text& name);
+// Returns when name matches a file; otherwise writes it followed by
+// "が見つからない" and ends the program.
+void requireFile(const Text& name);
 
 // The driver: locate, read the settings, check, convert.
 void runDriver();

@@ -54,12 +54,11 @@ Integer noteCount(const ProfileHeader& header, CallSite site) {
       site);
 }
 
-void writeProfileFile(const Text& pathPrefix, const Text& name, const ProfileHeader& header) {
+void writeProfileFile(const Text& name, const ProfileHeader& header) {
   const FormatPictures& pictures = formatPictures();
   const Destination out = toChannel(kOutputChannel);
 
-  openChannel(concatenate(concatenate(pathPrefix, name), kProfileExtension), kOutputChannel,
-              ChannelMode::Output);
+  openChannel(concatenate(name, kProfileExtension), kOutputChannel, ChannelMode::Output);
   writeText(out, kHeaderLine, true);
 
   // H1 to H30, three to a line.

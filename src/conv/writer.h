@@ -38,9 +38,9 @@ Integer pairCount(const ProfileHeader& header, CallSite site = CallSite::current
 Integer layoutCount(const ProfileHeader& header, CallSite site = CallSite::current());  // 2 x H2
 Integer noteCount(const ProfileHeader& header, CallSite site = CallSite::current());    // H1 + H4
 
-// Creates pathPrefix + name + kProfileExtension on channel 1, writes the header part and
+// Creates name + kProfileExtension on channel 1, writes the header part and
 // leaves the file open for the record lines. The header's counts must lie
 // within the table capacities (the converter makes sure of that).
-void writeProfileFile(const Text& pathPrefix, const Text& name, const ProfileHeader& header);
+void writeProfileFile(const Text& name, const ProfileHeader& header);
 
 }  // namespace tormex

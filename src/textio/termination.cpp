@@ -18,29 +18,18 @@ struct MessageEntry {
   std::string_view text;
 };
 
-constexpr std::array<MessageEntry, 21> kMessages{{
-    {2, "Syntax error"},
-    {5, "Illegal function call"},
-    {6, "Overflow"},
-    {7, "Out of memory"},
-    {13, "Type mismatch"},
-    {14, "Out of string space"},
-    {52, "Bad file name or number"},
-    {53, "File not found"},
-    {54, "Bad file mode"},
-    {55, "File already open"},
-    {57, "Device I/O error"},
-    {61, "Disk full"},
-    {62, "Input past end of file"},
-    {64, "Bad file name"},
-    {67, "Too many files"},
-    {68, "Device unavailable"},
-    {70, "Permission denied"},
-    {71, "Disk not ready"},
-    {72, "Disk-media error"},
-    {75, "Path/File access error"},
-    {76, "Path not found"},
-}};
+constexpr MessageEntry kMessages[] = {
+#define TORMEX_FAILURE_MESSAGE(name, code, text) {code, text},
+    TORMEX_FAILURES(TORMEX_FAILURE_MESSAGE)
+#undef TORMEX_FAILURE_MESSAGE
+};
+
+const MessageEntry* messageEntryOf(int code) {
+  for (const auto& entry : kMessages) {
+    if (entry.code == code) return &entry;
+  }
+  return nullptr;
+}
 
 // The source files whose calls can fail: the number that a report's address
 // shows for them (the line is the other half) and the module they belong to.
@@ -54,7 +43,7 @@ struct SourceFile {
 constexpr std::string_view kMainModule = "tormex  ";
 constexpr std::string_view kSharedModule = "ombrix  ";
 
-constexpr std::array<SourceFile, 16> kSourceFiles{{
+constexpr std::array<SourceFile, 15> kSourceFiles{{
     {"main.cpp", 0x01, kMainModule},
     {"driver.cpp", 0x10, kMainModule},
     {"settings.cpp", 0x11, kMainModule},
@@ -70,7 +59,6 @@ constexpr std::array<SourceFile, 16> kSourceFiles{{
     {"numbers.cpp", 0x34, kMainModule},
     {"channels.cpp", 0x35, kMainModule},
     {"pictures.cpp", 0x36, kMainModule},
-    {"testsupport.cpp", 0x7F, kMainModule},
 }};
 
 std::string_view baseName(std::string_view path) {
@@ -95,11 +83,11 @@ void endProgram() { throw ProgramEnd{kExitNormal}; }
 void endAfterMessage() { throw ProgramEnd{kExitMessage}; }
 
 std::string_view failureMessage(int code) {
-  for (const auto& entry : kMessages) {
-    if (entry.code == code) return entry.text;
-  }
-  return "Unprintable error";
+  const MessageEntry* entry = messageEntryOf(code);
+  return entry != nullptr ? entry->text : "Unprintable error";
 }
+
+bool isFailureCode(int code) { return messageEntryOf(code) != nullptr; }
 
 std::string_view moduleNameOfSource(std::string_view path) {
   const SourceFile* source = sourceFileOf(path);

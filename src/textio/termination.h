@@ -36,28 +36,35 @@ class CallSite {
 };
 #endif
 
+// Every failure the program reports, with its code and its English text:
+// the one table that the codes and the report's messages come from.
+#define TORMEX_FAILURES(X)                            \
+  X(SyntaxError, 2, "Syntax error")                   \
+  X(IllegalFunctionCall, 5, "Illegal function call")  \
+  X(Overflow, 6, "Overflow")                          \
+  X(OutOfMemory, 7, "Out of memory")                  \
+  X(TypeMismatch, 13, "Type mismatch")                \
+  X(OutOfStringSpace, 14, "Out of string space")      \
+  X(BadFileNameOrNumber, 52, "Bad file name or number") \
+  X(FileNotFound, 53, "File not found")               \
+  X(BadFileMode, 54, "Bad file mode")                 \
+  X(FileAlreadyOpen, 55, "File already open")         \
+  X(DeviceIoError, 57, "Device I/O error")            \
+  X(DiskFull, 61, "Disk full")                        \
+  X(InputPastEndOfFile, 62, "Input past end of file") \
+  X(BadFileName, 64, "Bad file name")                 \
+  X(TooManyFiles, 67, "Too many files")               \
+  X(DeviceUnavailable, 68, "Device unavailable")      \
+  X(PermissionDenied, 70, "Permission denied")        \
+  X(DiskNotReady, 71, "Disk not ready")               \
+  X(DiskMediaError, 72, "Disk-media error")           \
+  X(PathFileAccessError, 75, "Path/File access error") \
+  X(PathNotFound, 76, "Path not found")
+
 enum class FailureCode : std::uint8_t {
-  SyntaxError = 2,
-  IllegalFunctionCall = 5,
-  Overflow = 6,
-  OutOfMemory = 7,
-  TypeMismatch = 13,
-  OutOfStringSpace = 14,
-  BadFileNameOrNumber = 52,
-  FileNotFound = 53,
-  BadFileMode = 54,
-  FileAlreadyOpen = 55,
-  DeviceIoError = 57,
-  DiskFull = 61,
-  InputPastEndOfFile = 62,
-  BadFileName = 64,
-  TooManyFiles = 67,
-  DeviceUnavailable = 68,
-  PermissionDenied = 70,
-  DiskNotReady = 71,
-  DiskMediaError = 72,
-  PathFileAccessError = 75,
-  PathNotFound = 76,
+#define TORMEX_FAILURE_CODE(name, code, text) name = code,
+  TORMEX_FAILURES(TORMEX_FAILURE_CODE)
+#undef TORMEX_FAILURE_CODE
 };
 
 // Thrown by raiseFailure; caught once, in runProgram.
@@ -83,6 +90,8 @@ inline constexpr int kExitFailure = 255;
 
 // The English text of a code; "Unprintable error" for a code without one.
 std::string_view failureMessage(int code);
+// Whether code is one of the table's.
+bool isFailureCode(int code);
 
 // The eight-character module name and the "SSSS:LLLL" address that a report
 // shows for a call site.

@@ -134,14 +134,38 @@ std::string garbage(std::uint32_t seed, std::size_t size) {
 
 // ---- The disk fills up -----------------------------------------------------
 
-// Three sections whose files hold 538, 4830 and 7730 bytes: the first one
-// block and a little more, the others several blocks.
+// Three sections whose files hold 538, 4830 and 67180 bytes: the first
+// and second written when they are closed, the third also when its first
+// buffer of kOutputBlock bytes fills, in the middle of a record line.
 std::string threeSections() {
   std::string data = kLineA + kCrLf + kLineB + kCrLf + kCrLf;
   for (int i = 0; i < 150; ++i) data += kLineB + kCrLf;
   data += kCrLf;
-  for (int i = 0; i < 250; ++i) data += kLineA + kCrLf;
+  for (int i = 0; i < 2300; ++i) data += kLineA + kCrLf;
   return data;
+}
+
+// An output file's buffer is written when it holds this many bytes.
+constexpr std::size_t kOutputBlock = 64 * 1024;
+
+// The pieces of kRecordA and kRecordB: four columns and the line end.
+constexpr std::size_t kPieceSizes[] = {4, 8, 11, 4, 2};
+
+// What the console shows of a file's record lines when the buffer write
+// that ends at refusedAt (a file offset) is refused: every piece that the
+// file took before it, that is every piece ending before refusedAt. The
+// piece that fills the buffer, and everything after it, never reaches the
+// console.
+std::string echoBefore(const std::string& file, std::size_t refusedAt) {
+  std::size_t end = kHeader.size();
+  std::size_t shown = end;
+  while (end < file.size()) {
+    for (const std::size_t size : kPieceSizes) {
+      end += size;
+      if (end < refusedAt) shown = end;
+    }
+  }
+  return file.substr(kHeader.size(), shown - kHeader.size());
 }
 
 class DiskFull : public ::testing::TestWithParam<long> {};
@@ -150,7 +174,10 @@ class DiskFull : public ::testing::TestWithParam<long> {};
 // comes back short, as on a full disk. The files of the sections before
 // the one being written are complete; that one holds exactly the bytes the
 // disk took, a prefix of what it would have held; later sections have no
-// file. The console shows the record lines before the failing write.
+// file. The console shows the record lines of the complete files and, of
+// the failing file, the pieces written before the refused buffer write: all
+// of them when the file is refused at its close, and when a full buffer is
+// refused, the pieces before the one that filled it.
 TEST_P(DiskFull, EarlierFilesCompleteTheFailingOneAPrefix) {
   const long limit = GetParam();
   const Tree before = inputs(threeSections());
@@ -158,34 +185,39 @@ TEST_P(DiskFull, EarlierFilesCompleteTheFailingOneAPrefix) {
   ASSERT_EQ(full.status, 0);
   const std::vector<std::string> sections = {"OUT.sr", "OUT1.sr", "OUT2.sr"};
   for (const auto& name : sections) ASSERT_TRUE(full.after.count(name)) << name;
+  ASSERT_GT(full.after.at("OUT2.sr").size(), kOutputBlock);
 
   RunOptions options;
   options.fileSizeLimit = limit;
   const Outcome cut = convert(before, options);
   EXPECT_EQ(cut.status, 255);
-  const std::string expectedReport = report("Disk full");
-  ASSERT_TRUE(cut.console.ends_with(expectedReport)) << cut.console;
-  const std::string echoed = cut.console.substr(0, cut.console.size() - expectedReport.size());
-  EXPECT_TRUE(full.console.starts_with(echoed));
 
   Tree expected = before;
+  std::string echoed;
   for (const auto& name : sections) {
     const std::string& whole = full.after.at(name);
     if (static_cast<long>(whole.size()) <= limit) {
       expected[name] = whole;
+      echoed += whole.substr(kHeader.size());
       continue;
     }
     expected[name] = whole.substr(0, static_cast<std::size_t>(limit));
+    // The first buffer write past the limit: a full buffer, or the last
+    // bytes when the file is closed.
+    const std::size_t refusedAt = (static_cast<std::size_t>(limit) / kOutputBlock + 1) * kOutputBlock;
+    echoed += echoBefore(whole, refusedAt);
     break;
   }
+  EXPECT_EQ(cut.console, echoed + report("Disk full"));
   EXPECT_EQ(cut.after, expected);
 }
 
-// In the first file's first block, in its last bytes (written when the
-// file is closed), in the second file's second block, exactly at a block
-// boundary, and in the third file.
+// In the first file's header, in its records (written when the file is
+// closed), in the second file, in the third file's first buffer (refused
+// when it fills inside a record line), and exactly at that buffer's end
+// (refused at the close).
 INSTANTIATE_TEST_SUITE_P(Limits, DiskFull,
-                         ::testing::Values(100L, 520L, 700L, 1024L, 3000L, 6000L));
+                         ::testing::Values(100L, 520L, 700L, 1024L, 3000L, 6000L, 65536L));
 
 // ---- Files that cannot be written or opened --------------------------------
 

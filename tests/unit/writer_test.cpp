@@ -63,7 +63,7 @@ TEST(WriteProfileFile, WritesTheHeaderPartAndLeavesTheFileOpen) {
   header.columnPictures = {"", "@", "  &  & "};
   header.noteLines = {"", "  note, with blanks  ", "", "never written"};
 
-  writeProfileFile("", "result", header);
+  writeProfileFile("result", header);
   writeText(toChannel(1), "REC", true);
   closeChannels();
 
