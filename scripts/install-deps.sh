@@ -4,7 +4,7 @@
 # missing.
 set -euo pipefail
 # Usage: install-deps.sh [test|bench|fuzz]. "test" (the default) is what the
-# build and the tests need; "bench" adds the benchmark tools, "fuzz" clang.
+# build and the tests need (lintian for the package test); "bench" adds the benchmark tools, "fuzz" clang.
 group=${1:-test}
 # package:command-or-file-that-shows-it-is-there
 needed=(
@@ -16,7 +16,7 @@ needed=(
   dpkg-dev:dpkg-shlibdeps
 )
 case "$group" in
-  test) ;;
+  test) needed+=(lintian:lintian) ;;
   bench)
     needed+=(
       gawk:gawk

@@ -6,6 +6,7 @@
 #include "conv/settings.h"
 #include "shared/locator.h"
 #include "textio/channels.h"
+#include "textio/console.h"
 #include "textio/filespec.h"
 #include "textio/termination.h"
 
@@ -17,6 +18,33 @@ namespace {
 constexpr std::string_view kIsNotFound = "\x82\xaa\x8c\xa9\x82\xc2\x82\xa9\x82\xe7\x82\xc8\x82\xa2";
 
 constexpr std::size_t kMaxBaseNameBytes = 6;
+
+constexpr std::string_view kVersion = TORMEX_VERSION;
+
+constexpr std::string_view kUsage =
+    "Usage: tormex\n"
+    "\n"
+    "Converts a text table of fixed-width fields into version 2.0 profile data\n"
+    "files (*.sr), one per section of the table, as the settings file TORMEX.MEM\n"
+    "directs. tormex takes no arguments and asks nothing: every name and value\n"
+    "comes from TORMEX.MEM, and the files it reads and writes are Shift-JIS text\n"
+    "with CR LF line ends.\n"
+    "\n"
+    "TORMEX.MEM is looked for in the directories listed in VELKA, separated by\n"
+    "\";\" (not \":\"); when VELKA is unset or blank, in the current directory\n"
+    "and then along PATH.\n"
+    "\n"
+    "Exit status:\n"
+    "  0    the conversion finished\n"
+    "  1    stopped after one of the program's own (Japanese) messages: a file\n"
+    "       was not found, the template cannot be used, or a file name is too long\n"
+    "  255  stopped after a failure report (an English line on standard output)\n"
+    "Why a run stopped is explained on standard error.\n"
+    "\n"
+    "  -h, --help, /?   show this text\n"
+    "  -V, --version    show the version\n"
+    "\n"
+    "More: man tormex; formats.md and faults.md in share/doc/tormex.\n";
 
 }  // namespace
 
@@ -63,6 +91,23 @@ void requireFile(const Text& name) {
   if (!findFirstFile(name).empty()) return;
   writeText(toConsole, concatenate(name, kIsNotFound), true);
   endAfterMessage();
+}
+
+std::optional<int> answerArguments(std::span<const std::string_view> arguments) {
+  if (arguments.empty()) return std::nullopt;
+  for (const std::string_view argument : arguments) {
+    if (argument == "--help" || argument == "-h" || argument == "/?") {
+      writeUsage(kUsage);
+      return kExitNormal;
+    }
+    if (argument == "--version" || argument == "-V") {
+      writeUsage(concatenate(concatenate("tormex ", kVersion), "\n"));
+      return kExitNormal;
+    }
+  }
+  explain("arguments ignored: tormex takes none and reads its settings from TORMEX.MEM "
+          "(see tormex --help)");
+  return std::nullopt;
 }
 
 void runDriver() {

@@ -2,6 +2,9 @@
 #pragma once
 
 #include <array>
+#include <optional>
+#include <span>
+#include <string_view>
 
 #include "textio/numbers.h"
 #include "textio/text.h"
@@ -39,5 +42,12 @@ void requireFile(const Text& name);
 
 // The driver: locate, read the settings, check, convert.
 void runDriver();
+
+// What the command line asks for. The program takes no arguments; the usage
+// (--help, -h, /?) and the version (--version, -V) are written to standard
+// output, and the exit status is returned. Other arguments are ignored, as
+// they always were, with one line on standard error; nothing is returned
+// then, and the conversion runs.
+std::optional<int> answerArguments(std::span<const std::string_view> arguments);
 
 }  // namespace tormex

@@ -16,6 +16,8 @@ bool standardOutputIsTerminal();
 // Writes every byte to standard output; errors (a closed pipe, a full disk)
 // are dropped so that they never stop the conversion.
 void writeStandardOutput(std::string_view bytes);
+// The same for standard error.
+void writeStandardError(std::string_view bytes);
 
 // SIGINT ignored while the program runs, so the break key has no effect;
 // SIGPIPE ignored, so a closed pipe behind standard output is only a write

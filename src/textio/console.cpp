@@ -305,6 +305,19 @@ void consoleWaitForKey() {
   consoleWriteReport("\r\n");
 }
 
+void writeUsage(std::string_view text) {
+  consoleFlush();
+  platform::writeStandardOutput(text);
+}
+
+void explain(std::string_view line) {
+  consoleFlush();
+  std::string text = "tormex: ";
+  text += line;
+  text += '\n';
+  platform::writeStandardError(text);
+}
+
 void consoleFinish() {
   settleConsoleText(console.screen, console.buffer);
   consoleFlush();

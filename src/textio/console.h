@@ -68,6 +68,14 @@ bool consoleOutputIsTerminal();
 // one key, line break.
 void consoleWaitForKey();
 
+// Text for people beside the console of the DOS program: the usage on
+// standard output, and lines on standard error, which the DOS program never
+// used (each gets "tormex: " in front and a line end). The console's
+// buffered bytes are written out first, so that on a shared terminal the
+// lines come in the order they were made.
+void writeUsage(std::string_view text);
+void explain(std::string_view line);
+
 // Puts back what consoleStart changed.
 void consoleFinish();
 

@@ -13,13 +13,14 @@ trap 'rm -rf "$scratch"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-for tool in cpack dpkg-deb cmp; do
+for tool in cpack dpkg-deb cmp gzip; do
   command -v "$tool" >/dev/null || { echo "$tool is missing: run scripts/install-deps.sh"; exit 1; }
 done
 
 # cmake --install puts the program and the page under the prefix.
 if cmake --install "$build" --prefix "$scratch/prefix" >"$scratch/install.log" 2>&1; then
-  for f in bin/tormex share/man/man1/tormex.1 share/doc/tormex/formats.md; do
+  for f in bin/tormex share/man/man1/tormex.1.gz share/doc/tormex/formats.md share/doc/tormex/faults.md \
+    share/doc/tormex/copyright share/doc/tormex/changelog.gz; do
     [ -f "$scratch/prefix/$f" ] || fail "cmake --install gave no $f"
   done
 else
@@ -35,7 +36,8 @@ deb=${debs[0]}
 echo "built $(basename "$deb")"
 
 contents=$(dpkg-deb -c "$deb")
-for f in ./usr/bin/tormex ./usr/share/man/man1/tormex.1 ./usr/share/doc/tormex/formats.md; do
+for f in ./usr/bin/tormex ./usr/share/man/man1/tormex.1.gz ./usr/share/doc/tormex/formats.md \
+  ./usr/share/doc/tormex/faults.md ./usr/share/doc/tormex/copyright ./usr/share/doc/tormex/changelog.gz; do
   grep -q " $f\$" <<<"$contents" || fail "the package holds no $f"
 done
 [ "$(dpkg-deb -f "$deb" Package)" = tormex ] || fail "package name"
@@ -49,7 +51,16 @@ root=$scratch/root
 dpkg -x "$deb" "$root" || { echo "FAIL: dpkg -x"; exit 1; }
 program=$root/usr/bin/tormex
 [ -x "$program" ] || { echo "FAIL: no installed program"; exit 1; }
-cmp -s "$root/usr/share/man/man1/tormex.1" "$source/docs/tormex.1" || fail "the packaged page differs"
+gzip -dc "$root/usr/share/man/man1/tormex.1.gz" | cmp -s - "$source/docs/tormex.1" || fail "the packaged page differs"
+gzip -dc "$root/usr/share/doc/tormex/changelog.gz" | cmp -s - "$source/packaging/changelog" || fail "the packaged changelog differs"
+
+# --version names the package's version; --help writes its usage and no file.
+version=$(dpkg-deb -f "$deb" Version)
+[ "$("$program" --version)" = "tormex $version" ] || fail "--version does not say tormex $version"
+mkdir "$scratch/help"
+(cd "$scratch/help" && "$program" --help >"$scratch/help.out") || fail "--help: exit status $?"
+grep -q "^Usage: tormex" "$scratch/help.out" || fail "--help gives no usage"
+[ -z "$(ls -A "$scratch/help")" ] || fail "--help made files"
 
 # An empty directory: the settings file is not found (two blanks, the name,
 # " ファイルが見つかりません" in Shift-JIS, CR LF), exit status 1.

@@ -1,6 +1,7 @@
 #include "support/testsupport.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -88,7 +89,10 @@ std::vector<std::string> baseEnvironment() { return {"PATH=/usr/bin:/bin", "LANG
 RunResult runProgram(const RunOptions& options) {
   int outPipe[2];
   int inPipe[2];
-  if (::pipe(outPipe) != 0 || ::pipe(inPipe) != 0) throw std::runtime_error("pipe failed");
+  int errPipe[2];
+  if (::pipe(outPipe) != 0 || ::pipe(inPipe) != 0 || ::pipe(errPipe) != 0) {
+    throw std::runtime_error("pipe failed");
+  }
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
@@ -108,10 +112,13 @@ RunResult runProgram(const RunOptions& options) {
     } else {
       ::dup2(outPipe[1], STDOUT_FILENO);
     }
+    ::dup2(errPipe[1], STDERR_FILENO);
     ::close(outPipe[0]);
     ::close(outPipe[1]);
     ::close(inPipe[0]);
     ::close(inPipe[1]);
+    ::close(errPipe[0]);
+    ::close(errPipe[1]);
     if (options.fileSizeLimit) {
       ::signal(SIGXFSZ, SIG_IGN);
       const rlimit limit{static_cast<rlim_t>(*options.fileSizeLimit),
@@ -127,11 +134,14 @@ RunResult runProgram(const RunOptions& options) {
     std::vector<char*> env;
     for (const auto& entry : options.environment) env.push_back(const_cast<char*>(entry.c_str()));
     env.push_back(nullptr);
-    char* argv[] = {const_cast<char*>(options.program.c_str()), nullptr};
-    ::execve(options.program.c_str(), argv, env.data());
+    std::vector<char*> argv{const_cast<char*>(options.program.c_str())};
+    for (const auto& argument : options.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    ::execve(options.program.c_str(), argv.data(), env.data());
     ::_exit(127);
   }
   ::close(outPipe[1]);
+  ::close(errPipe[1]);
   ::close(inPipe[0]);
   if (options.input) {
     const std::string& bytes = *options.input;
@@ -144,15 +154,31 @@ RunResult runProgram(const RunOptions& options) {
     }
   }
   ::close(inPipe[1]);
+  // Standard output and error are read side by side, so that neither pipe
+  // fills up while the other is waited on.
   RunResult result;
   char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(outPipe[0], buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    result.output.append(buffer, static_cast<std::size_t>(n));
+  pollfd ends[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+  std::string* sinks[2] = {&result.output, &result.errors};
+  int open = 2;
+  while (open > 0) {
+    if (::poll(ends, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (ends[i].fd < 0 || ends[i].revents == 0) continue;
+      const ssize_t n = ::read(ends[i].fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        ::close(ends[i].fd);
+        ends[i].fd = -1;
+        --open;
+        continue;
+      }
+      sinks[i]->append(buffer, static_cast<std::size_t>(n));
+    }
   }
-  ::close(outPipe[0]);
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }

@@ -49,6 +49,7 @@ struct RunResult {
   int exitStatus = -1;   // the exit status, or -1 when ended by a signal
   int signal = 0;        // the signal that ended it, if any
   std::string output;    // every byte written to standard output
+  std::string errors;    // every byte written to standard error
 };
 
 struct RunOptions {
@@ -67,6 +68,8 @@ struct RunOptions {
   bool closedOutput = false;
   bool closedInput = false;
   std::string program = TORMEX_BINARY;
+  // The arguments after the program name.
+  std::vector<std::string> arguments;
 };
 
 RunResult runProgram(const RunOptions& options);
