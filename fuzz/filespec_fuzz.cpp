@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view fileSpec(reinterpret_cast<const char*>(data), size);
   Text full;
   try {
-    full = normalizeFileSpec(fileSpec);
+    full = detail::normalizeFileSpec(fileSpec);
   } catch (const Failure& failure) {
     FUZZ_CHECK(failure.code == FailureCode::BadFileName ||
                failure.code == FailureCode::DeviceUnavailable);
@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(!hasLowerCaseLetter(full));
   Text again;
   try {
-    again = normalizeFileSpec(full);
+    again = detail::normalizeFileSpec(full);
   } catch (const Failure&) {
     FUZZ_CHECK(!"a full form is refused");
   }

@@ -40,7 +40,7 @@ void checkFieldWidth(const Picture& picture, const PictureItem& item, const std:
   FUZZ_CHECK(out.compare(out.size() - picture.tail.size(), picture.tail.size(), picture.tail) == 0);
   const std::string_view field =
       std::string_view(out).substr(segment.literal.size(), out.size() - around);
-  const auto width = static_cast<std::size_t>(fieldWidth(segment.field));
+  const auto width = static_cast<std::size_t>(detail::pictureFieldWidth(segment.field));
   if (segment.field.kind == PictureField::Kind::Numeric) {
     // A number that does not fit starts with "%".
     if (field.empty() || field[0] != '%') FUZZ_CHECK(field.size() == width);

@@ -16,12 +16,14 @@ inline constexpr int kMaxLayoutValues = 100;
 inline constexpr int kMaxPairValues = 20;
 inline constexpr int kMaxNoteLines = 30;
 inline constexpr int kHeaderValueCount = 30;
+// The header-value table has room for H1 to H40; the file holds H1 to H30.
+inline constexpr int kHeaderValueCapacity = 40;
 // What the name of every profile data file ends in.
 inline constexpr std::string_view kProfileExtension = ".sr";
 
 // The header part of a profile data file. Entry 0 of every table unused.
 struct ProfileHeader {
-  std::array<Single, 41> headerValues{};  // H1 to H30 in use
+  std::array<Single, kHeaderValueCapacity + 1> headerValues{};  // H1 to H30 in use
   std::array<Single, kMaxPairValues + 1> pairValues{};
   std::array<Integer, kMaxColumns + 1> columnKinds{};
   std::array<Integer, kMaxLayoutValues + 1> columnLayout{};

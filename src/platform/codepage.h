@@ -1,4 +1,5 @@
 // Text across the host boundary: the host speaks UTF-8, the program CP932.
+// Also the one byte class of CP932 that both sides need.
 #pragma once
 
 #include <optional>
@@ -6,6 +7,11 @@
 #include <string_view>
 
 namespace tormex::platform {
+
+// The first byte of a CP932 (Shift-JIS) double-byte character.
+constexpr bool isLeadByte(unsigned char c) {
+  return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+}
 
 // Host UTF-8 to CP932; nothing when some part has no CP932 form.
 std::optional<std::string> hostToProgram(std::string_view utf8);

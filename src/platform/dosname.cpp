@@ -11,10 +11,6 @@ namespace {
 constexpr std::size_t kMaxNameBytes = 8;
 constexpr std::size_t kMaxExtensionBytes = 3;
 
-constexpr bool isLead(unsigned char c) {
-  return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
-}
-
 constexpr bool isSeparator(unsigned char c) { return c == '\\' || c == '/'; }
 
 constexpr bool isRefused(unsigned char c) {
@@ -25,7 +21,7 @@ constexpr bool isRefused(unsigned char c) {
 // The byte length of the character at i: a lead byte takes the byte after
 // it along (when there is one).
 std::size_t characterLength(std::string_view text, std::size_t i) {
-  return isLead(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2 : 1;
+  return isLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2 : 1;
 }
 
 // Folds single-byte a-z; double-byte characters stay as they are.

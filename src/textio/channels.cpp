@@ -293,25 +293,6 @@ Double readNumericField(int channel, CallSite site) {
   return fieldTextToNumber(field.view(), site);
 }
 
-// Trailing spaces and full-width spaces go; the walk keeps double-byte
-// characters whole, so a second byte 0x40 is never taken for a blank.
-void trimFieldEnd(Text& text) {
-  std::size_t keep = 0;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (isLeadByte(c) && i + 1 < text.size()) {
-      const bool fullWidthSpace = isFullWidthSpace(text, i);
-      i += 2;
-      if (!fullWidthSpace) keep = i;
-    } else {
-      ++i;
-      if (c != ' ') keep = i;
-    }
-  }
-  text.resize(keep);
-}
-
 void readQuotedText(Channel& ch, Text& value, CallSite site) {
   ++ch.position;  // the opening quote
   while (available(ch, site)) {
@@ -353,10 +334,11 @@ void readUnquotedText(Channel& ch, Text& value, CallSite site) {
     value += c;
     requireTextLength(value.size(), site);
   }
-  // Leading spaces, TABs (and LFs, already dropped) go.
+  // Leading spaces, TABs (and LFs, already dropped) go, and trailing
+  // blanks; a lone lead byte at the end is part of the field.
   const std::size_t first = value.find_first_not_of(" \t");
   value.erase(0, first == Text::npos ? value.size() : first);
-  trimFieldEnd(value);
+  value.resize(lengthWithoutTrailingBlanks(value, LoneLeadByte::IsKept));
 }
 
 // ---- Output ---------------------------------------------------------------

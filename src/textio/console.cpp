@@ -100,12 +100,7 @@ void showControl(ConsoleScreen& screen, unsigned char c, std::string& out) {
   }
 }
 
-// Redirected: the bytes go out as they are, CR and LF each as CR LF, and
-// every byte moves the column by one, TAB to the next tab stop. A lead byte
-// is counted when the byte after it comes, so a run of bytes without CR, LF
-// or TAB is copied whole and only its end needs a look: the lead-range bytes
-// at its end pair up (each is a possible second byte), so an odd number of
-// them leaves the last one waiting; any other byte ends a character.
+// The bytes that end a run of redirected output: CR, LF and TAB.
 constexpr bool endsRun(unsigned char c) {
   return c <= '\r' && (c == '\r' || c == '\n' || c == '\t');
 }
@@ -125,6 +120,12 @@ std::size_t runEnd(std::string_view bytes, std::size_t i) {
   return i;
 }
 
+// Redirected: the bytes go out as they are, CR and LF each as CR LF, and
+// every byte moves the column by one, TAB to the next tab stop. A lead byte
+// is counted when the byte after it comes, so a run of bytes without CR, LF
+// or TAB is copied whole and only its end needs a look: the lead-range bytes
+// at its end pair up (each is a possible second byte), so an odd number of
+// them leaves the last one waiting; any other byte ends a character.
 bool renderRedirected(ConsoleScreen& screen, std::string_view bytes, std::string& out) {
   bool lineEnded = false;
   std::size_t i = 0;

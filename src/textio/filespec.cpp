@@ -17,7 +17,7 @@ platform::NormalizedName normalizeFileName(std::string_view fileSpec, CallSite s
   return name;
 }
 
-Text normalizeFileSpec(std::string_view fileSpec, CallSite site) {
+Text detail::normalizeFileSpec(std::string_view fileSpec, CallSite site) {
   return normalizeFileName(fileSpec, site).text;
 }
 

@@ -9,15 +9,18 @@
 
 namespace tormex {
 
-// The full form of a file name: drive, directory and 8.3 components,
-// letters upper-cased. "Bad file name" or "Device unavailable" otherwise.
-Text normalizeFileSpec(std::string_view fileSpec, CallSite site = CallSite::current());
-
-// The same, with the components that the host layer resolves.
+// The full form of a file name (drive, directory and 8.3 components,
+// letters upper-cased) with the components that the host layer resolves.
+// "Bad file name" or "Device unavailable" otherwise.
 platform::NormalizedName normalizeFileName(std::string_view fileSpec,
                                            CallSite site = CallSite::current());
 
 // The bare DOS name of the first ordinary file that matches, or empty.
 Text findFirstFile(std::string_view fileSpec, CallSite site = CallSite::current());
+
+namespace detail {
+// The full form alone, for the tests and the fuzz target of the name rules.
+Text normalizeFileSpec(std::string_view fileSpec, CallSite site = CallSite::current());
+}  // namespace detail
 
 }  // namespace tormex

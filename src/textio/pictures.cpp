@@ -786,7 +786,7 @@ struct DestinationSink {
 
 }  // namespace
 
-int fieldWidth(const PictureField& field) {
+int detail::pictureFieldWidth(const PictureField& field) {
   if (field.kind == PictureField::Kind::Text) return field.textWidth;
   return field.integerPositions + (field.hasPoint ? 1 + field.decimals : 0) +
          (field.exponentDigits != 0 ? field.exponentDigits + 2 : 0) +
@@ -860,8 +860,8 @@ std::optional<FailureCode> formatWithPicture(std::string& out, const Picture& pi
   return formatItems(sink, picture, items);
 }
 
-std::optional<FailureCode> formatWithPictureGenerally(std::string& out, const Picture& picture,
-                                                      std::span<const PictureItem> items) {
+std::optional<FailureCode> detail::formatWithPictureGenerally(
+    std::string& out, const Picture& picture, std::span<const PictureItem> items) {
   StringSink sink{out};
   return formatItems<Route::General>(sink, picture, items);
 }

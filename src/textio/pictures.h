@@ -34,11 +34,6 @@ struct PictureField {
   int textWidth = 0;
 };
 
-// The number of bytes a field takes when its item fits: for a numeric field
-// the positions, the point and decimals, the carets and a trailing sign; for
-// a text field its width (0 for the whole-text field, whose width varies).
-int fieldWidth(const PictureField& field);
-
 // A picture parsed once: literal runs and fields in order. A picture is
 // parsed without failing; its faults are raised when it is written, in the
 // order the write meets them.
@@ -67,10 +62,18 @@ using PictureItem = std::variant<Integer, Single, Double, std::string_view>;
 std::optional<FailureCode> formatWithPicture(std::string& out, const Picture& picture,
                                              std::span<const PictureItem> items);
 
+namespace detail {
 // The same by the general route alone, without the shortcut for numbers
-// that fit their fields: for tests, which compare the two.
+// that fit their fields: for the tests, which compare the two.
 std::optional<FailureCode> formatWithPictureGenerally(std::string& out, const Picture& picture,
                                                       std::span<const PictureItem> items);
+
+// The number of bytes a field takes when its item fits: for a numeric field
+// the positions, the point and decimals, the carets and a trailing sign; for
+// a text field its width (0 for the whole-text field, whose width varies).
+// For the tests and the fuzz target, which hold every write to it.
+int pictureFieldWidth(const PictureField& field);
+}  // namespace detail
 
 // Writes items through picture to a channel or the console, then raises the
 // failure that stopped the write, if any, once the bytes before it are out.

@@ -15,7 +15,7 @@ int findText(std::string_view text, std::string_view pattern) {
   return p == std::string_view::npos ? 0 : static_cast<int>(p) + 1;
 }
 
-Text leftPart(std::string_view text, int n, CallSite site) {
+Text detail::leftPart(std::string_view text, int n, CallSite site) {
   if (n < 0) raiseFailure(FailureCode::IllegalFunctionCall, site);
   return Text(text.substr(0, static_cast<std::size_t>(n)));
 }
@@ -24,7 +24,7 @@ Text rightPart(std::string_view text, int n, CallSite site) {
   return Text(rightView(text, n, site));
 }
 
-Text middlePart(std::string_view text, int start, int count, CallSite site) {
+Text detail::middlePart(std::string_view text, int start, int count, CallSite site) {
   return Text(middleView(text, start, count, site));
 }
 
@@ -62,21 +62,25 @@ Text trimLeft(std::string_view text) {
   return Text(text.substr(i));
 }
 
-Text trimRight(std::string_view text) {
+std::size_t lengthWithoutTrailingBlanks(std::string_view text, LoneLeadByte lone) {
   std::size_t keep = 0;
   std::size_t i = 0;
   while (i < text.size()) {
     const auto c = static_cast<unsigned char>(text[i]);
-    if (isLeadByte(c)) {
-      if (i + 1 == text.size()) break;  // a lone lead byte at the end counts as blank
+    if (isLeadByte(c) && i + 1 < text.size()) {
       if (!isFullWidthSpace(text, i)) keep = i + 2;
       i += 2;
     } else {
-      if (c != ' ') keep = i + 1;
       ++i;
+      const bool blank = c == ' ' || (isLeadByte(c) && lone == LoneLeadByte::IsBlank);
+      if (!blank) keep = i;
     }
   }
-  return Text(text.substr(0, keep));
+  return keep;
+}
+
+Text trimRight(std::string_view text) {
+  return Text(text.substr(0, lengthWithoutTrailingBlanks(text, LoneLeadByte::IsBlank)));
 }
 
 Text upperCase(std::string_view text) {
@@ -98,7 +102,7 @@ Text upperCase(std::string_view text) {
 
 bool textEquals(std::string_view a, std::string_view b) { return a == b; }
 
-bool textLess(std::string_view a, std::string_view b) {
+bool detail::textLess(std::string_view a, std::string_view b) {
   // std::string_view compares through char_traits<char>, which orders bytes
   // as unsigned char.
   return a < b;
@@ -113,9 +117,9 @@ Text concatenate(std::string_view a, std::string_view b, CallSite site) {
   return out;
 }
 
-Text characterText(int code) { return Text(1, static_cast<char>(code & 0xFF)); }
+Text detail::characterText(int code) { return Text(1, static_cast<char>(code & 0xFF)); }
 
-Text environmentEntry(int n, CallSite site) {
+Text detail::environmentEntry(int n, CallSite site) {
   if (n < 1 || n > 255) raiseFailure(FailureCode::IllegalFunctionCall, site);
   const auto entries = platform::programEnvironment();
   const auto index = static_cast<std::size_t>(n - 1);

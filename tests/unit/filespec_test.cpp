@@ -33,10 +33,10 @@ TEST(NormalizeFileSpec, GivesTheFullForm) {
   for (char& c : here) {
     if (c == '/') c = '\\';
   }
-  EXPECT_EQ(normalizeFileSpec("result.dat"), here + "RESULT.DAT");
-  EXPECT_EQ(normalizeFileSpec(""), here);
-  EXPECT_EQ(normalizeFileSpec("c:/tools//tormex.mem"), "C:\\TOOLS\\TORMEX.MEM");
-  EXPECT_EQ(normalizeFileSpec("\\a\\.."), "C:\\");
+  EXPECT_EQ(detail::normalizeFileSpec("result.dat"), here + "RESULT.DAT");
+  EXPECT_EQ(detail::normalizeFileSpec(""), here);
+  EXPECT_EQ(detail::normalizeFileSpec("c:/tools//tormex.mem"), "C:\\TOOLS\\TORMEX.MEM");
+  EXPECT_EQ(detail::normalizeFileSpec("\\a\\.."), "C:\\");
 }
 
 TEST(NormalizeFileSpec, RaisesAtTheCallersSite) {
@@ -50,7 +50,7 @@ TEST(NormalizeFileSpec, RaisesAtTheCallersSite) {
   };
   for (const auto& c : cases) {
     const CallSite here = CallSite::current();
-    const auto failure = failureOf([&] { normalizeFileSpec(c.fileSpec, here); });
+    const auto failure = failureOf([&] { detail::normalizeFileSpec(c.fileSpec, here); });
     ASSERT_TRUE(failure.has_value()) << c.fileSpec;
     EXPECT_EQ(failure->code, c.code) << c.fileSpec;
     EXPECT_EQ(failure->site.line(), here.line()) << c.fileSpec;
@@ -146,7 +146,7 @@ TEST_F(FindFirstFile, AbsoluteNamesAndADeepWorkingDirectory) {
   test::writeFile(deep / "result.sr", "x");
   WorkingDirectory cwd(deep);
   EXPECT_EQ(findFirstFile("result.sr"), "RESULT.SR");
-  EXPECT_GT(normalizeFileSpec("result.sr").size(), 600u);
+  EXPECT_GT(detail::normalizeFileSpec("result.sr").size(), 600u);
 }
 
 }  // namespace

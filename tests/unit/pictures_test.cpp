@@ -368,14 +368,14 @@ TEST(Pictures, ParsesTheFieldsOfAPicture) {
   EXPECT_TRUE(n.thousands);
   EXPECT_EQ(n.exponentDigits, 2);
   EXPECT_EQ(n.trailingSign, 0);
-  EXPECT_EQ(fieldWidth(n), 12);
+  EXPECT_EQ(detail::pictureFieldWidth(n), 12);
   const PictureField& m = picture.segments[1].field;
   EXPECT_EQ(picture.segments[1].literal, " b");
   EXPECT_EQ(m.integerPositions, 4);
   EXPECT_TRUE(m.asteriskFill);
   EXPECT_TRUE(m.yen);
   EXPECT_EQ(m.trailingSign, '-');
-  EXPECT_EQ(fieldWidth(m), 5);
+  EXPECT_EQ(detail::pictureFieldWidth(m), 5);
   EXPECT_EQ(picture.segments[2].literal, " ");
   EXPECT_EQ(picture.segments[2].field.kind, PictureField::Kind::Text);
   EXPECT_EQ(picture.segments[2].field.textWidth, 4);
@@ -520,7 +520,7 @@ TEST(Pictures, AValueThatFitsTakesTheFieldsWidth) {
     ASSERT_EQ(parsed.hasPoint, g.field.hasPoint) << g.picture;
     ASSERT_EQ(parsed.exponentDigits, g.field.exponentDigits) << g.picture;
     ASSERT_EQ(parsed.trailingSign, g.field.trailingSign) << g.picture;
-    const auto width = static_cast<std::size_t>(fieldWidth(parsed));
+    const auto width = static_cast<std::size_t>(detail::pictureFieldWidth(parsed));
     ASSERT_EQ(width, g.picture.size());
     for (int v = 0; v < 60; ++v) {
       const PictureItem item = generateNumber(random);
@@ -668,7 +668,7 @@ TEST(Pictures, TheShortcutWritesWhatTheGeneralRouteWrites) {
       fast.clear();
       general.clear();
       const auto fastFailure = formatWithPicture(fast, picture, std::span(&item, 1));
-      const auto generalFailure = formatWithPictureGenerally(general, picture, std::span(&item, 1));
+      const auto generalFailure = detail::formatWithPictureGenerally(general, picture, std::span(&item, 1));
       ASSERT_EQ(fast, general) << text << " " << describe(item);
       ASSERT_EQ(fastFailure, generalFailure) << text << " " << describe(item);
       ++compared;

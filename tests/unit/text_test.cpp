@@ -27,25 +27,25 @@ TEST(FindText, FindsBytePositionsFromOne) {
   EXPECT_EQ(findText("\x83\x5c", "\\"), 2);
 }
 
-TEST(Parts, CutAtByteEdges) {
-  EXPECT_EQ(leftPart("ABC", 0), "");
-  EXPECT_EQ(leftPart("ABC", 5), "ABC");
+TEST(TextParts, CutAtByteEdges) {
+  EXPECT_EQ(detail::leftPart("ABC", 0), "");
+  EXPECT_EQ(detail::leftPart("ABC", 5), "ABC");
   EXPECT_EQ(rightPart("ABCD", 4), "ABCD");
   EXPECT_EQ(rightPart("ABCD", 0), "");
   EXPECT_EQ(rightPart("ABCD", 2), "CD");
-  EXPECT_EQ(middlePart("ABCDEF", 5, 4), "EF");
-  EXPECT_EQ(middlePart("ABC", 4, 1), "");
-  EXPECT_EQ(middlePart("ABC", 2, 0), "");
-  EXPECT_EQ(middlePart("ABC", 2, 1), "B");
+  EXPECT_EQ(detail::middlePart("ABCDEF", 5, 4), "EF");
+  EXPECT_EQ(detail::middlePart("ABC", 4, 1), "");
+  EXPECT_EQ(detail::middlePart("ABC", 2, 0), "");
+  EXPECT_EQ(detail::middlePart("ABC", 2, 1), "B");
 }
 
-TEST(Parts, RefuseNegativeCountsAndStartsBelowOne) {
-  EXPECT_EQ(failureOf([] { leftPart("ABC", -1); }), FailureCode::IllegalFunctionCall);
-  EXPECT_EQ(failureOf([] { leftPart("", -1); }), FailureCode::IllegalFunctionCall);
+TEST(TextParts, RefuseNegativeCountsAndStartsBelowOne) {
+  EXPECT_EQ(failureOf([] { detail::leftPart("ABC", -1); }), FailureCode::IllegalFunctionCall);
+  EXPECT_EQ(failureOf([] { detail::leftPart("", -1); }), FailureCode::IllegalFunctionCall);
   EXPECT_EQ(failureOf([] { rightPart("ABC", -1); }), FailureCode::IllegalFunctionCall);
-  EXPECT_EQ(failureOf([] { middlePart("ABC", 0, 1); }), FailureCode::IllegalFunctionCall);
-  EXPECT_EQ(failureOf([] { middlePart("", 0, 1); }), FailureCode::IllegalFunctionCall);
-  EXPECT_EQ(failureOf([] { middlePart("ABC", 1, -1); }), FailureCode::IllegalFunctionCall);
+  EXPECT_EQ(failureOf([] { detail::middlePart("ABC", 0, 1); }), FailureCode::IllegalFunctionCall);
+  EXPECT_EQ(failureOf([] { detail::middlePart("", 0, 1); }), FailureCode::IllegalFunctionCall);
+  EXPECT_EQ(failureOf([] { detail::middlePart("ABC", 1, -1); }), FailureCode::IllegalFunctionCall);
 }
 
 TEST(Trims, RemoveSpacesAndFullWidthSpacesOnly) {
@@ -84,8 +84,8 @@ TEST(TextEquals, ComparesBytesExactly) {
   EXPECT_FALSE(textEquals("ABC", "abc"));
   EXPECT_FALSE(textEquals("AB", "AB "));
   EXPECT_TRUE(textEquals("AB", "AB"));
-  EXPECT_TRUE(textLess("AB", "ABC"));
-  EXPECT_TRUE(textLess("A", "\x81"));  // bytes compare unsigned
+  EXPECT_TRUE(detail::textLess("AB", "ABC"));
+  EXPECT_TRUE(detail::textLess("A", "\x81"));  // bytes compare unsigned
 }
 
 TEST(Concatenate, JoinsUpToTheTextLimit) {
@@ -97,19 +97,19 @@ TEST(Concatenate, JoinsUpToTheTextLimit) {
 }
 
 TEST(CharacterText, IsOneByte) {
-  EXPECT_EQ(characterText(34), "\"");
-  EXPECT_EQ(characterText(0), Text(1, '\0'));
+  EXPECT_EQ(detail::characterText(34), "\"");
+  EXPECT_EQ(detail::characterText(0), Text(1, '\0'));
 }
 
 TEST(EnvironmentEntry, AllowsOneTo255) {
-  EXPECT_EQ(failureOf([] { environmentEntry(0); }), FailureCode::IllegalFunctionCall);
-  EXPECT_EQ(failureOf([] { environmentEntry(256); }), FailureCode::IllegalFunctionCall);
+  EXPECT_EQ(failureOf([] { detail::environmentEntry(0); }), FailureCode::IllegalFunctionCall);
+  EXPECT_EQ(failureOf([] { detail::environmentEntry(256); }), FailureCode::IllegalFunctionCall);
   const auto entries = environmentEntries();
   if (!entries.empty()) {
-    EXPECT_EQ(environmentEntry(1), entries.front());
+    EXPECT_EQ(detail::environmentEntry(1), entries.front());
   }
   if (entries.size() < 255) {
-    EXPECT_EQ(environmentEntry(static_cast<int>(entries.size()) + 1), "");
+    EXPECT_EQ(detail::environmentEntry(static_cast<int>(entries.size()) + 1), "");
   }
 }
 

@@ -6,15 +6,14 @@
 #include <clocale>
 #include <string>
 
+#include "platform/codepage.h"
+
 namespace tormex::platform {
 
 namespace {
 
 const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
 
-constexpr bool isLead(unsigned char c) {
-  return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
-}
 constexpr bool isHalfWidthKatakana(unsigned char c) { return c >= 0xA1 && c <= 0xDF; }
 constexpr bool isControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
 
@@ -112,7 +111,7 @@ bool TerminalEncoder::convertPair(std::string& out, const char (&pair)[2]) {
 void TerminalEncoder::appendCharacter(std::string& out, std::string_view character) {
   if (character.size() == 2) {
     const char pair[2] = {character[0], character[1]};
-    if (isLead(static_cast<unsigned char>(pair[0])) && convertPair(out, pair)) return;
+    if (isLeadByte(static_cast<unsigned char>(pair[0])) && convertPair(out, pair)) return;
     appendReplacement(out);
     appendReplacement(out);
     return;
