@@ -45,7 +45,7 @@ constexpr std::string_view kNameTooLong =
 // Whether x, rounded to an Integer ties to even, would exceed limit. Decided
 // on x itself, so that a huge value is refused instead of overflowing.
 bool roundsAbove(Extended x, int limit) {
-  const Extended half = static_cast<Extended>(limit) + 0.5L;
+  const Extended half = static_cast<Extended>(limit) + 0.5;
   return limit % 2 == 0 ? !(x <= half) : !(x < half);
 }
 
@@ -57,8 +57,8 @@ bool headerFitsTables(const ProfileHeader& header) {
   const Extended h3 = header.headerValues[3];
   const Extended h4 = header.headerValues[4];
   const bool noColumn = !roundsAbove(h2, 0);
-  return !noColumn && !roundsAbove(h2, kMaxColumns) && !roundsAbove(2.0L * h2, kMaxLayoutValues) &&
-         !roundsAbove(2.0L * h3 + 2.0L, kMaxPairValues) && !roundsAbove(h1 + h4, kMaxNoteLines);
+  return !noColumn && !roundsAbove(h2, kMaxColumns) && !roundsAbove(2 * h2, kMaxLayoutValues) &&
+         !roundsAbove(2 * h3 + 2, kMaxPairValues) && !roundsAbove(h1 + h4, kMaxNoteLines);
 }
 
 void readTemplate(const Settings& settings, ProfileHeader& header) {

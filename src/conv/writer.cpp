@@ -41,11 +41,11 @@ Integer columnCount(const ProfileHeader& header, CallSite site) {
 }
 
 Integer pairCount(const ProfileHeader& header, CallSite site) {
-  return itemCount(2.0L * static_cast<Extended>(header.headerValues[3]) + 2.0L, site);
+  return itemCount(2 * static_cast<Extended>(header.headerValues[3]) + 2, site);
 }
 
 Integer layoutCount(const ProfileHeader& header, CallSite site) {
-  return itemCount(2.0L * static_cast<Extended>(header.headerValues[2]), site);
+  return itemCount(2 * static_cast<Extended>(header.headerValues[2]), site);
 }
 
 Integer noteCount(const ProfileHeader& header, CallSite site) {

@@ -10,169 +10,17 @@ namespace tormex {
 
 namespace {
 
-// ---------------------------------------------------------------------------
-// Powers of ten.
-//
 // A decimal number is held as a 64-bit integer m of at most 19 digits and a
-// power of ten e. Its value is m x 10^e rounded once to a 64-bit significand
-// and then once more to a Double. Up to 10^27 the power is exact in a long
-// double (5^27 < 2^64), so one multiplication or division does it. Beyond,
-// 10^e is taken from a table of 128-bit significands and the 192-bit product
-// is rounded to 64 bits by hand; for those exponents the exact value is never
-// representable and never halfway between two 64-bit significands, so the
-// table's tiny truncation error cannot change the rounding in practice.
-
-constexpr int kExactPowers = 27;
+// power of ten e; its value is m x 10^e correctly rounded to a 64-bit
+// significand (Extended::scaledByPowerOfTen) and then rounded once more to a
+// Double.
 constexpr int kSignificantDigits = 19;
 // A number of 10^309 or more is beyond every Double; one below 10^-325 is
 // nearer to 0 than to the smallest Double.
 constexpr int kLargestMagnitude = 308;
 constexpr int kSmallestMagnitude = -325;
-constexpr int kLargestPower = kLargestMagnitude;
-constexpr int kSmallestPower = -kSmallestMagnitude + kSignificantDigits - 1;
-
-constexpr std::array<Extended, kExactPowers + 1> makeExactPowers() {
-  std::array<Extended, kExactPowers + 1> powers{};
-  Extended p = 1;
-  for (auto& entry : powers) {
-    entry = p;
-    p *= 10;
-  }
-  return powers;
-}
-
-constexpr auto kExactPowerOfTen = makeExactPowers();
-
-// 10^q ~= (hi x 2^64 + lo) x 2^exp2, hi with its top bit set, truncated.
-struct PowerOfTen {
-  std::uint64_t hi;
-  std::uint64_t lo;
-  int exp2;
-};
-
-// An unsigned integer of up to 256 bits in 32-bit limbs, lowest first; only
-// used to build the tables at compile time.
-using Limbs = std::array<std::uint64_t, 8>;
-constexpr std::uint64_t kLimbMask = 0xFFFFFFFFu;
-
-constexpr int bitLength(const Limbs& n) {
-  for (int i = 7; i >= 0; --i) {
-    if (n[i] != 0) return i * 32 + std::bit_width(n[i]);
-  }
-  return 0;
-}
-
-constexpr void shiftRight(Limbs& n, int bits) {  // 0 <= bits < 32
-  if (bits == 0) return;
-  for (int i = 0; i < 8; ++i) {
-    const std::uint64_t above = i + 1 < 8 ? n[i + 1] : 0;
-    n[i] = ((n[i] >> bits) | (above << (32 - bits))) & kLimbMask;
-  }
-}
-
-constexpr void multiplyBy10(Limbs& n) {
-  std::uint64_t carry = 0;
-  for (auto& limb : n) {
-    const std::uint64_t t = limb * 10 + carry;
-    limb = t & kLimbMask;
-    carry = t >> 32;
-  }
-}
-
-constexpr void shiftLeftLimb(Limbs& n) {
-  for (int i = 7; i > 0; --i) n[i] = n[i - 1];
-  n[0] = 0;
-}
-
-constexpr void divideBy10(Limbs& n) {
-  std::uint64_t rest = 0;
-  for (int i = 7; i >= 0; --i) {
-    const std::uint64_t t = (rest << 32) | n[i];
-    n[i] = t / 10;
-    rest = t % 10;
-  }
-}
-
-// 10^q (or 10^-q) for q = 0, 1, ...: each step works on a 192-bit
-// significand, so the error that the steps gather stays far below the 128
-// bits kept.
-template <bool kNegative, int kCount>
-constexpr std::array<PowerOfTen, kCount> makePowers() {
-  std::array<PowerOfTen, kCount> table{};
-  Limbs n{};
-  n[5] = 0x80000000u;  // 2^191
-  int exp2 = -191;     // n x 2^exp2 = 1
-  for (auto& entry : table) {
-    entry = {(n[5] << 32) | n[4], (n[3] << 32) | n[2], exp2 + 64};
-    if constexpr (kNegative) {
-      shiftLeftLimb(n);
-      exp2 -= 32;
-      divideBy10(n);
-    } else {
-      multiplyBy10(n);
-    }
-    const int excess = bitLength(n) - 192;
-    shiftRight(n, excess);
-    exp2 += excess;
-  }
-  return table;
-}
-
-constexpr auto kPositivePowers = makePowers<false, kLargestPower + 1>();
-constexpr auto kNegativePowers = makePowers<true, kSmallestPower + 1>();
-
-static_assert(kPositivePowers[3].hi == 0xFA00000000000000u && kPositivePowers[3].exp2 == -118);
-static_assert(kNegativePowers[1].hi == 0xCCCCCCCCCCCCCCCCu && kNegativePowers[1].exp2 == -131);
-
-// The 128-bit product of two 64-bit numbers.
-constexpr void multiply64(std::uint64_t a, std::uint64_t b, std::uint64_t& hi, std::uint64_t& lo) {
-  const std::uint64_t aLow = a & kLimbMask, aHigh = a >> 32;
-  const std::uint64_t bLow = b & kLimbMask, bHigh = b >> 32;
-  const std::uint64_t lowLow = aLow * bLow, lowHigh = aLow * bHigh;
-  const std::uint64_t highLow = aHigh * bLow, highHigh = aHigh * bHigh;
-  const std::uint64_t middle = (lowLow >> 32) + (lowHigh & kLimbMask) + (highLow & kLimbMask);
-  lo = (middle << 32) | (lowLow & kLimbMask);
-  hi = highHigh + (lowHigh >> 32) + (highLow >> 32) + (middle >> 32);
-}
-
-// m x 10^e (m > 0, -343 <= e <= 308) rounded to a 64-bit significand,
-// ties to even.
-Extended scaleByPowerOfTen(std::uint64_t m, int e) {
-  if (e >= 0 && e <= kExactPowers) return static_cast<Extended>(m) * kExactPowerOfTen[e];
-  if (e < 0 && e >= -kExactPowers) return static_cast<Extended>(m) / kExactPowerOfTen[-e];
-
-  const PowerOfTen& p = e > 0 ? kPositivePowers[e] : kNegativePowers[-e];
-  const int shift = std::countl_zero(m);
-  m <<= shift;
-  std::uint64_t h1, h0, l1, l0;
-  multiply64(m, p.hi, h1, h0);
-  multiply64(m, p.lo, l1, l0);
-  const std::uint64_t p1 = h0 + l1;
-  const std::uint64_t p2 = h1 + (p1 < h0 ? 1 : 0);
-  const std::uint64_t p0 = l0;
-  // Both factors have their top bit set: the product has 191 or 192 bits.
-  std::uint64_t significand, rest1, rest0;
-  int exp2 = p.exp2 - shift + 128;
-  if (p2 >> 63) {
-    significand = p2;
-    rest1 = p1;
-    rest0 = p0;
-  } else {
-    significand = (p2 << 1) | (p1 >> 63);
-    rest1 = (p1 << 1) | (p0 >> 63);
-    rest0 = p0 << 1;
-    --exp2;
-  }
-  const bool half = (rest1 >> 63) != 0;
-  const bool beyondHalf = (rest1 << 1) != 0 || rest0 != 0;
-  if (half && (beyondHalf || (significand & 1) != 0)) {
-    if (++significand == 0) {
-      significand = std::uint64_t{1} << 63;
-      ++exp2;
-    }
-  }
-  return std::ldexp(static_cast<Extended>(significand), exp2);
-}
+static_assert(Extended::kLargestScale >= kLargestMagnitude);
+static_assert(Extended::kSmallestScale <= kSmallestMagnitude - kSignificantDigits + 1);
 
 // ---------------------------------------------------------------------------
 // Reading the text.
@@ -386,9 +234,9 @@ Double decimalValue(bool negative, std::uint64_t m, int digits, int power, CallS
     const int magnitude = digits - 1 + power;
     if (magnitude > kLargestMagnitude) raiseFailure(FailureCode::Overflow, site);
     if (magnitude >= kSmallestMagnitude) {
-      const Extended scaled = scaleByPowerOfTen(m, power);
+      const Extended scaled = Extended::scaledByPowerOfTen(m, power);
       if (scaled >= std::numeric_limits<Double>::max()) raiseFailure(FailureCode::Overflow, site);
-      result = static_cast<Double>(scaled);
+      result = scaled.toDouble();
       if (negative && result != 0) result = -result;  // no negative zero
     }
   }
@@ -570,11 +418,11 @@ Text integerToText(Integer n) {
 
 Integer roundToInteger(Extended x, CallSite site) {
   // The comparison is false for NaN as well.
-  if (!(x > -32769.0L && x < 32768.0L)) raiseFailure(FailureCode::Overflow, site);
-  const Extended whole = std::floor(x);
-  const Extended fraction = x - whole;  // exact at this size
-  auto n = static_cast<int>(whole);
-  if (fraction > 0.5L || (fraction == 0.5L && (n & 1) != 0)) ++n;
+  if (!(x > -32769 && x < 32768)) raiseFailure(FailureCode::Overflow, site);
+  const Extended whole = floor(x);
+  const Extended part = x - whole;  // exact at this size
+  auto n = static_cast<int>(whole.toDouble());
+  if (part > 0.5 || (part == 0.5 && (n & 1) != 0)) ++n;
   if (n < -32768 || n > 32767) raiseFailure(FailureCode::Overflow, site);
   return static_cast<Integer>(n);
 }

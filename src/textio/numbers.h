@@ -2,23 +2,20 @@
 // between them and text.
 #pragma once
 
-#include <cfloat>
 #include <cstdint>
 #include <string_view>
 
+#include "textio/extended.h"
 #include "textio/termination.h"
 #include "textio/text.h"
 
 namespace tormex {
 
-// Floating work is done with a 64-bit significand; a build on a machine
-// whose long double is narrower would compute other digits.
-static_assert(LDBL_MANT_DIG == 64, "long double must have a 64-bit significand");
-
+// Floating work is done with a 64-bit significand (Extended), computed in
+// integers so that every machine gives the same digits.
 using Integer = std::int16_t;
 using Single = float;
 using Double = double;
-using Extended = long double;
 
 // The text-to-number rule on at most the first 128 bytes after the blanks.
 // Blanks (space, TAB, LF, CR) count nowhere in a decimal number; full-width
@@ -26,8 +23,8 @@ using Extended = long double;
 // their single-byte forms; the scan ends at the first comma. Decimal numbers
 // with an E or D exponent, and the forms &H, &O, & (octal), &J (a JIS code)
 // and &K (row and cell); &H and &O keep the low 32 bits of longer numbers.
-// The first 19 significant digits are used exactly; the value is scaled with
-// a 64-bit significand and then rounded once to a Double. A type suffix
+// The first 19 significant digits are used exactly; the value is scaled to
+// the correctly rounded 64-bit significand and then rounded once to a Double. A type suffix
 // (! # % & @) after the number is checked ("@": no exponent and no nonzero
 // digit after the fourth decimal); everything after it is ignored; no digits
 // give 0, and an exponent letter only counts after a digit.

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "textio/text.h"
+#include "textio/wideint.h"
 
 namespace tormex {
 
@@ -105,8 +106,6 @@ bool isLead(char c) { return isLeadByte(static_cast<unsigned char>(c)); }
 // ---------------------------------------------------------------------------
 // Digits of a number
 
-__extension__ typedef unsigned __int128 Wide;
-
 // A magnitude as 0.d1...dn times 10 to the power exp; n = 0 for zero. The
 // digits are characters, d1 is not '0' and there are no trailing zeros.
 struct Digits {
@@ -119,19 +118,18 @@ void dropTrailingZeros(Digits& x) {
   while (x.n > 0 && x.d[static_cast<std::size_t>(x.n - 1)] == '0') --x.n;
 }
 
-constexpr std::array<Wide, 33> kPowersOf5 = [] {
-  std::array<Wide, 33> p{};
-  p[0] = 1;
-  for (std::size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 5;
+constexpr std::array<Uint128, 33> kPowersOf5 = [] {
+  std::array<Uint128, 33> p{};
+  p[0] = {0, 1};
+  for (std::size_t i = 1; i < p.size(); ++i) {
+    const Uint192 next = multiply(p[i - 1], 5);
+    p[i] = {next.middle, next.low};
+  }
   return p;
 }();
 
-constexpr std::array<Wide, 25> kPowersOf10 = [] {
-  std::array<Wide, 25> p{};
-  p[0] = 1;
-  for (std::size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 10;
-  return p;
-}();
+// Whole numbers up to 10^24 are divided by 10^k as by 2^k and then 5^k.
+constexpr int kLargestDivisorPower = 24;
 
 constexpr std::uint64_t k1e16 = 10'000'000'000'000'000ULL;
 
@@ -216,19 +214,21 @@ bool cutToInteger(double a, std::uint64_t& t, int& exp) {
 
   if (scale >= 0 && scale < static_cast<int>(kPowersOf5.size())) {
     // a * 10^scale = m * 5^scale * 2^(q + scale); m * 5^scale fits in 128 bits.
-    const Wide product = Wide{m} * kPowersOf5[static_cast<std::size_t>(scale)];
+    const Uint192 wide = multiply(kPowersOf5[static_cast<std::size_t>(scale)], m);
+    const Uint128 product{wide.middle, wide.low};
     const int shift = q + scale;
     if (shift >= 0) {
-      t = static_cast<std::uint64_t>(product << shift);
+      t = shiftLeft(product, shift).low;
     } else if (shift > -128) {
-      t = static_cast<std::uint64_t>(product >> -shift);
+      t = shiftRight(product, -shift).low;
     } else {
       return false;
     }
-  } else if (scale < 0 && -scale < static_cast<int>(kPowersOf10.size()) && q >= 0 &&
-             mBits + q <= 128) {
-    // A whole number below 2^128.
-    t = static_cast<std::uint64_t>((Wide{m} << q) / kPowersOf10[static_cast<std::size_t>(-scale)]);
+  } else if (scale < 0 && -scale <= kLargestDivisorPower && q >= 0 && mBits + q <= 128) {
+    // A whole number below 2^128, divided by 2^k and then by 5^k (k = -scale);
+    // the quotient is below 2^55, so the first step leaves less than 5^k x 2^64.
+    const Uint128 whole = shiftRight(shiftLeft(Uint128{0, m}, q), -scale);
+    t = divide(whole, kPowersOf5[static_cast<std::size_t>(-scale)].low).quotient;
   } else {
     return false;
   }
@@ -550,11 +550,12 @@ constexpr int kDividendBits = 55;
 constexpr std::array<Reciprocal, 20> kReciprocalsOf10 = [] {
   std::array<Reciprocal, 20> table{};
   for (std::size_t k = 0; k < table.size(); ++k) {
-    const Wide divisor = kPowersOf10u64[k];
-    int bits = 0;
-    while ((Wide{1} << bits) < divisor) ++bits;
+    const std::uint64_t divisor = kPowersOf10u64[k];
+    const int bits = std::bit_width(divisor - 1);  // 2^bits >= divisor
     const int shift = kDividendBits + bits;
-    table[k] = {static_cast<std::uint64_t>(((Wide{1} << shift) + divisor - 1) / divisor), shift};
+    // 2^shift / 2^64 < divisor: the quotient fits 64 bits.
+    const Uint128 dividend = add(shiftLeft(Uint128{0, 1}, shift), Uint128{0, divisor - 1});
+    table[k] = {divide(dividend, divisor).quotient, shift};
   }
   return table;
 }();
@@ -565,7 +566,7 @@ static_assert(std::all_of(kReciprocalsOf10.begin(), kReciprocalsOf10.end(), [](c
 
 std::uint64_t divideByPowerOf10(std::uint64_t n, int k) {
   const Reciprocal& r = kReciprocalsOf10[static_cast<std::size_t>(k)];
-  return static_cast<std::uint64_t>((Wide{n} * r.multiplier) >> r.shift);
+  return shiftRight(multiply(n, r.multiplier), r.shift).low;
 }
 
 // The cut digits t (below 10^16) rounded to units of 10^drop, 0 <= drop:

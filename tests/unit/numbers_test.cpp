@@ -26,10 +26,10 @@ int failureOf(F&& call) {
   return 0;
 }
 
-// The nearest Double to a decimal text by way of a correctly rounded long
-// double: the value that the rule asks for when the text has at most 19
-// significant digits.
-Double viaExtended(const char* text) { return static_cast<Double>(std::strtold(text, nullptr)); }
+// Where long double has a 64-bit significand (x87), the nearest Double to a
+// decimal text by way of a correctly rounded long double is the value that
+// the rule asks for when the text has at most 19 significant digits.
+constexpr bool kX87LongDouble = LDBL_MANT_DIG == 64;
 
 struct ValueCase {
   std::string text;
@@ -234,11 +234,12 @@ TEST(TextToNumber, RoundsOnceFromA64BitSignificand) {
       {"0." + std::string(30, '0') + "5", 5e-31},
       // Only the first 19 significant digits count; later ones only for the
       // magnitude. Leading zeros are not significant.
-      {"12345678901234567890123", viaExtended("1234567890123456789e4")},
-      {"1234567890123456789999.9", viaExtended("1234567890123456789e3")},
-      {"0.12345678901234567899", viaExtended("0.1234567890123456789")},
+      {"12345678901234567890123", 0x1.4ea15b273b38ap+73},  // 1234567890123456789e4
+      {"1234567890123456789999.9", 0x1.0bb448ec2f608p+70},  // 1234567890123456789e3
+      {"0.12345678901234567899", 0x1.f9add3746f65fp-4},  // 0.1234567890123456789
       {"00000000000000000000001.5", 1.5},
-      {"0.00000000000000000000000012345678901234567891", viaExtended("1.234567890123456789e-25")},
+      {"0.00000000000000000000000012345678901234567891",
+       0x1.31aa094e075f3p-83},  // 1.234567890123456789e-25
       // Where a rounding straight to a Double would give the neighbour.
       {"1026267048371079546e-27", 1.0262670483710794e-09},
       {"8945421921141233418e2", 8.9454219211412341e+20},
@@ -258,6 +259,7 @@ TEST(TextToNumber, AgreesWithACorrectlyRoundedExtendedValue) {
   // Random 1- to 19-digit numbers over the whole Double range, with the
   // point at a random place: the value must be the correctly rounded long
   // double, rounded to a Double.
+  if (!kX87LongDouble) GTEST_SKIP() << "long double has no 64-bit significand here";
   std::mt19937_64 random(20240601);
   char text[64];
   for (int i = 0; i < 200000; ++i) {
@@ -346,30 +348,30 @@ TEST(IntegerToText, WritesASignPlaceAndTheDigits) {
 
 TEST(RoundToInteger, RoundsTiesToEven) {
   const std::pair<Extended, Integer> cases[] = {
-      {0.5L, 0},
-      {1.5L, 2},
-      {2.5L, 2},
-      {3.5L, 4},
-      {-0.5L, 0},
-      {-1.5L, -2},
-      {-2.5L, -2},
-      {-3.5L, -4},
-      {0.49999L, 0},
-      {0.50001L, 1},
-      {-0.50001L, -1},
-      {2.4L, 2},
-      {2.6L, 3},
-      {-2.6L, -3},
-      {7.0L, 7},
-      {-0.0L, 0},
-      {32767.0L, 32767},
-      {32767.4L, 32767},
-      {32766.5L, 32766},
-      {-32768.0L, -32768},
-      {-32768.5L, -32768},
-      {-32768.4L, -32768},
-      {1e-30L, 0},
-      {0.5L + 1e-18L, 1},  // beyond a Double's precision, within a long double's
+      {0.5, 0},
+      {1.5, 2},
+      {2.5, 2},
+      {3.5, 4},
+      {-0.5, 0},
+      {-1.5, -2},
+      {-2.5, -2},
+      {-3.5, -4},
+      {0.49999, 0},
+      {0.50001, 1},
+      {-0.50001, -1},
+      {2.4, 2},
+      {2.6, 3},
+      {-2.6, -3},
+      {7.0, 7},
+      {-0.0, 0},
+      {32767.0, 32767},
+      {32767.4, 32767},
+      {32766.5, 32766},
+      {-32768.0, -32768},
+      {-32768.5, -32768},
+      {-32768.4, -32768},
+      {1e-30, 0},
+      {Extended(0.5) + Extended(1e-18), 1},  // beyond a Double's precision, within an Extended's
   };
   for (const auto& [x, n] : cases) EXPECT_EQ(roundToInteger(x), n) << static_cast<double>(x);
   EXPECT_EQ(roundToInteger(2.5f), 2);
@@ -378,15 +380,15 @@ TEST(RoundToInteger, RoundsTiesToEven) {
 
 TEST(RoundToInteger, FailsOutsideTheIntegerRange) {
   const Extended cases[] = {
-      32767.5L,
-      32768.0L,
-      -32768.6L,
-      -32769.0L,
-      1e10L,
-      -1e10L,
-      std::numeric_limits<Extended>::infinity(),
-      -std::numeric_limits<Extended>::infinity(),
-      std::numeric_limits<Extended>::quiet_NaN(),
+      32767.5,
+      32768.0,
+      -32768.6,
+      -32769.0,
+      1e10,
+      -1e10,
+      std::numeric_limits<double>::infinity(),
+      -std::numeric_limits<double>::infinity(),
+      std::numeric_limits<double>::quiet_NaN(),
   };
   for (const Extended x : cases) {
     EXPECT_EQ(failureOf([&] { roundToInteger(x); }), 6) << static_cast<double>(x);
