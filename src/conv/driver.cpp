@@ -49,12 +49,14 @@ constexpr std::string_view kUsage =
 }  // namespace
 
 std::size_t fileNamePartStart(std::string_view name) {
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < name.size(); ++i) {
+  // A drive is a ":" as the second byte; a ":" anywhere else is a byte of
+  // the name.
+  std::size_t start = name.size() >= 2 && name[1] == ':' ? 2 : 0;
+  for (std::size_t i = start; i < name.size(); ++i) {
     const auto c = static_cast<unsigned char>(name[i]);
     if (isLeadByte(c)) {
       ++i;
-    } else if (c == '\\' || c == '/' || c == ':') {
+    } else if (c == '\\' || c == '/') {
       start = i + 1;
     }
   }

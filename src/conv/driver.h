@@ -24,8 +24,9 @@ struct Settings {
 };
 
 // Where the file-name part of a name starts, counted from 0: after its last
-// "\", "/" or drive ":", found character by character so that the second
-// byte of a double-byte character is never taken for a separator.
+// "\" or "/", found character by character so that the second byte of a
+// double-byte character is never taken for a separator, or after a drive
+// ("X:" at the start).
 std::size_t fileNamePartStart(std::string_view name);
 
 // The output base name: the file-name part loses everything from its first

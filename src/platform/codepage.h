@@ -1,5 +1,5 @@
 // Text across the host boundary: the host speaks UTF-8, the program CP932.
-// Also the one byte class of CP932 that both sides need.
+// Also the byte classes of CP932 that both sides need.
 #pragma once
 
 #include <optional>
@@ -12,6 +12,10 @@ namespace tormex::platform {
 constexpr bool isLeadByte(unsigned char c) {
   return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
 }
+
+// The second byte of a double-byte character. A lead byte followed by any
+// other byte (a control byte, a space, a "/") makes no character with it.
+constexpr bool isTrailByte(unsigned char c) { return c >= 0x40 && c <= 0xFC && c != 0x7F; }
 
 // Host UTF-8 to CP932; nothing when some part has no CP932 form.
 std::optional<std::string> hostToProgram(std::string_view utf8);

@@ -61,6 +61,11 @@ NameStatus shapeComponent(std::string_view spelled, std::string& shaped, Compone
     const auto c = static_cast<unsigned char>(spelled[i]);
     const std::string_view character = spelled.substr(i, n);
     i += n;
+    // A lead byte with no Shift-JIS second byte after it (a "/", a control
+    // byte) makes no character: the host would see that byte on its own.
+    if (n == 2 && !isTrailByte(static_cast<unsigned char>(character[1]))) {
+      return NameStatus::BadFileName;
+    }
     if (n == 1) {
       if (isRefused(c)) return NameStatus::BadFileName;
       if (c == '.') {
@@ -201,20 +206,15 @@ NameStatus normalizeOnDrive(std::string_view fileSpec, char drive,
   }
   out.lastIsEmpty = lastIsEmpty || out.components.empty();
 
-  // The full form. The host's own directory counts as one byte "\" against
-  // the limit, however deep it is.
+  // The full form. Against the limit the host's own directory counts as if
+  // it were the root, however deep it is: "C:" and "\" before a relative
+  // name, as before an absolute one.
   out.text = {drive, ':'};
   std::size_t counted = out.text.size();
-  bool hostCounted = false;
   for (const auto& component : out.components) {
     out.text.push_back('\\');
     out.text.append(component.dos);
-    if (!component.fromHost) {
-      counted += 1 + component.dos.size();
-    } else if (!hostCounted) {
-      counted += 1;
-      hostCounted = true;
-    }
+    if (!component.fromHost) counted += 1 + component.dos.size();
   }
   if (out.lastIsEmpty) {
     out.text.push_back('\\');

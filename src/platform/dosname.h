@@ -37,7 +37,8 @@ struct NormalizedName {
 };
 
 // The longest full form the program accepts. The host's working directory,
-// when put in front, counts as the single byte "\".
+// when put in front, counts as if it were the root: "C:", "\" and a relative
+// name of 126 bytes are the longest.
 inline constexpr std::size_t kMaxFullNameLength = 129;
 
 // The drive that a name as written names, read before the host is asked

@@ -13,15 +13,18 @@ void keepStandardHandlesOpen();
 bool standardInputIsTerminal();
 bool standardOutputIsTerminal();
 
-// Writes every byte to standard output; errors (a closed pipe, a full disk)
-// are dropped so that they never stop the conversion.
+// Writes every byte to standard output, waiting for an output that is only
+// slow (a non-blocking pipe answering "try again"); errors for good (a closed
+// pipe, a full disk) are dropped so that they never stop the conversion.
 void writeStandardOutput(std::string_view bytes);
 // The same for standard error.
 void writeStandardError(std::string_view bytes);
 
 // SIGINT ignored while the program runs, so the break key has no effect;
 // SIGPIPE ignored, so a closed pipe behind standard output is only a write
-// error. restoreBreakKey puts the SIGINT handling back as it was.
+// error; SIGXFSZ ignored, so a write past the file size limit comes back
+// short and is "Disk full", as on a full disk. restoreBreakKey puts the
+// SIGINT handling back as it was.
 void ignoreBreakKey();
 void restoreBreakKey();
 

@@ -57,7 +57,8 @@ FailureCode openFailure(HostStatus status) {
     case HostStatus::NotFound: return FailureCode::FileNotFound;
     case HostStatus::PathNotFound: return FailureCode::PathNotFound;
     case HostStatus::AccessDenied: return FailureCode::PathFileAccessError;
-    case HostStatus::SharingConflict: return FailureCode::PermissionDenied;
+    case HostStatus::SharingConflict:
+    case HostStatus::WriteProtected: return FailureCode::PermissionDenied;
     case HostStatus::NoHandles:
     case HostStatus::NoSpace: return FailureCode::TooManyFiles;
     default: return FailureCode::DeviceIoError;
@@ -69,7 +70,8 @@ FailureCode writeFailure(HostStatus status) {
     case HostStatus::Ok:  // a write the disk took only in part
     case HostStatus::NoSpace: return FailureCode::DiskFull;
     case HostStatus::AccessDenied: return FailureCode::PathFileAccessError;
-    case HostStatus::SharingConflict: return FailureCode::PermissionDenied;
+    case HostStatus::SharingConflict:
+    case HostStatus::WriteProtected: return FailureCode::PermissionDenied;
     default: return FailureCode::DeviceIoError;
   }
 }

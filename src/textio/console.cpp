@@ -14,10 +14,6 @@ namespace tormex {
 
 namespace {
 
-// The second byte of a double-byte character. A lead byte followed by any
-// other byte (a control byte, a space) is a character of its own.
-constexpr bool isTrailByte(unsigned char c) { return c >= 0x40 && c <= 0xFC && c != 0x7F; }
-
 constexpr int nextTabStop(int column) { return ((column - 1) / 8 + 1) * 8 + 1; }
 
 constexpr int kWrapColumn = kScreenWidth + 1;
@@ -178,7 +174,7 @@ bool renderConsoleText(ConsoleScreen& screen, std::string_view bytes, std::strin
     if (screen.pendingLead >= 0) {
       const char lead = static_cast<char>(screen.pendingLead);
       screen.pendingLead = -1;
-      if (isTrailByte(c)) {
+      if (platform::isTrailByte(c)) {
         const char pair[2] = {lead, ch};
         showCharacter(screen, std::string_view(pair, 2), out);
         continue;

@@ -5,11 +5,16 @@
 // checks the exit status, the console's report and every file left in the
 // directory afterwards. docs/faults.md lists what each test proves.
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -170,14 +175,15 @@ std::string echoBefore(const std::string& file, std::size_t refusedAt) {
 
 class DiskFull : public ::testing::TestWithParam<long> {};
 
-// With a file size limit (RLIMIT_FSIZE, SIGXFSZ ignored) a write past it
-// comes back short, as on a full disk. The files of the sections before
-// the one being written are complete; that one holds exactly the bytes the
-// disk took, a prefix of what it would have held; later sections have no
-// file. The console shows the record lines of the complete files and, of
-// the failing file, the pieces written before the refused buffer write: all
-// of them when the file is refused at its close, and when a full buffer is
-// refused, the pieces before the one that filled it.
+// With a file size limit (RLIMIT_FSIZE) a write past it comes back short, as
+// on a full disk; the program ignores the signal the host sends for it. The
+// files of the sections before the one being written are complete; that one
+// holds exactly the bytes the disk took, a prefix of what it would have
+// held; later sections have no file. The console shows the record lines of
+// the complete files and, of the failing file, the pieces written before the
+// refused buffer write: all of them when the file is refused at its close,
+// and when a full buffer is refused, the pieces before the one that filled
+// it.
 TEST_P(DiskFull, EarlierFilesCompleteTheFailingOneAPrefix) {
   const long limit = GetParam();
   const Tree before = inputs(threeSections());
@@ -212,12 +218,31 @@ TEST_P(DiskFull, EarlierFilesCompleteTheFailingOneAPrefix) {
   EXPECT_EQ(cut.after, expected);
 }
 
-// In the first file's header, in its records (written when the file is
-// closed), in the second file, in the third file's first buffer (refused
-// when it fills inside a record line), and exactly at that buffer's end
-// (refused at the close).
+// With no byte allowed at all, in the first file's header, in its records
+// (written when the file is closed), in the second file, in the third file's
+// first buffer (refused when it fills inside a record line), and exactly at
+// that buffer's end (refused at the close).
 INSTANTIATE_TEST_SUITE_P(Limits, DiskFull,
-                         ::testing::Values(100L, 520L, 700L, 1024L, 3000L, 6000L, 65536L));
+                         ::testing::Values(0L, 100L, 520L, 700L, 1024L, 3000L, 6000L, 65536L));
+
+TEST(Faults, FileSizeLimitIsDiskFull) {
+  // As under "ulimit -f": the signal the host sends for the limit has its
+  // default action, which would end the program; it is ignored, so the write
+  // comes back short and is "Disk full", never an end by a signal.
+  const Tree before = inputs(kLineA + kCrLf);
+  const std::string whole = kHeader + kRecordA;
+  for (const std::size_t limit : {std::size_t{0}, std::size_t{100}}) {
+    TempDir dir;
+    writeTree(dir, before);
+    RunOptions options;
+    options.fileSizeLimit = static_cast<long>(limit);
+    const RunResult result = runIn(dir, options);
+    EXPECT_EQ(result.signal, 0) << limit;
+    EXPECT_EQ(result.exitStatus, 255) << limit;
+    EXPECT_EQ(maskAddress(result.output), kRecordA + report("Disk full")) << limit;
+    EXPECT_EQ(readTree(dir.path()), with(before, {{"OUT.sr", whole.substr(0, limit)}})) << limit;
+  }
+}
 
 // ---- Files that cannot be written or opened --------------------------------
 
@@ -654,6 +679,169 @@ TEST(Faults, StandardOutputClosed) {
     EXPECT_EQ(failed.status, 255) << closedInput;
     EXPECT_EQ(failed.after, cut) << closedInput;
   }
+}
+
+// ---- Host faults -----------------------------------------------------------
+
+TEST(Faults, SlowNonBlockingStandardOutput) {
+  // Standard output is a non-blocking pipe whose reader waits half a second:
+  // its writes answer "try again" long before the console text is out. The
+  // program waits for the reader; every console byte arrives, and the
+  // failure report after them too.
+  std::string data;
+  for (int i = 0; i < 20000; ++i) data += kLineA + kCrLf;
+  const Tree ends = inputs(data);
+  const Tree fails = inputs(data + std::string(32768, 'x') + kCrLf);
+  for (const Tree& before : {ends, fails}) {
+    const Outcome normal = convert(before);
+    ASSERT_GT(normal.console.size(), 500000u);
+    RunOptions options;
+    options.slowNonBlockingOutput = true;
+    const Outcome slow = convert(before, options);
+    EXPECT_EQ(slow.status, normal.status);
+    EXPECT_EQ(slow.console.size(), normal.console.size());
+    EXPECT_TRUE(slow.console == normal.console);
+    EXPECT_TRUE(slow.after == normal.after);
+  }
+  EXPECT_TRUE(convert(fails).console.ends_with(report("Out of string space")));
+}
+
+TEST(Faults, PathEntryWithABackslashInAName) {
+  // A directory named "x\y" (one host name) on PATH has no DOS form, so the
+  // entry is left out: it is never read as the directory x/y, whose settings
+  // file stays unseen.
+  TempDir dir;
+  writeTree(dir, {{"MODEL.sr", kModel}, {"DATA.TXT", kLineA + kCrLf}});
+  fs::create_directory(dir.path() / "x\\y");
+  dir.write("x/y/TORMEX.MEM", settingsFile());
+  RunOptions options;
+  options.workingDirectory = dir.path();
+  options.environment = {"PATH=" + (dir.path() / "x\\y").string(), "LANG=C.UTF-8"};
+  const RunResult result = runProgram(options);
+  EXPECT_EQ(result.exitStatus, 1);
+  // "  TORMEX.MEM ファイルが見つかりません"
+  EXPECT_EQ(result.output,
+            "  TORMEX.MEM \x83\x74\x83\x40\x83\x43\x83\x8b\x82\xaa\x8c\xa9\x82\xc2\x82\xa9\x82\xe8"
+            "\x82\xdc\x82\xb9\x82\xf1\r\n");
+  EXPECT_FALSE(readTree(dir.path()).count("OUT.sr"));
+}
+
+// Runs the program with the output directory RO a read-only file system (a
+// tmpfs of a mount namespace of its own) holding the files of files; false
+// when the host allows no such namespace.
+bool convertOnReadOnlyFileSystem(const Tree& tree, const Tree& files, Outcome& outcome) {
+  TempDir dir;
+  writeTree(dir, tree);
+  const fs::path mountPoint = dir.path() / "RO";
+  fs::create_directory(mountPoint);
+  int channel[2];
+  if (::pipe(channel) != 0) return false;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(channel[0]);
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    bool ready = ::unshare(uid == 0 ? CLONE_NEWNS : CLONE_NEWUSER | CLONE_NEWNS) == 0;
+    if (ready && uid != 0) {
+      std::ofstream("/proc/self/setgroups") << "deny";
+      std::ofstream("/proc/self/uid_map") << "0 " << uid << " 1";
+      std::ofstream("/proc/self/gid_map") << "0 " << gid << " 1";
+    }
+    ready = ready && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+            ::mount("tormex-test", mountPoint.c_str(), "tmpfs", 0, nullptr) == 0;
+    if (ready) {
+      for (const auto& [name, bytes] : files) writeFile(mountPoint / name, bytes);
+      ready = ::mount(nullptr, mountPoint.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    }
+    std::string answer = "-";
+    if (ready) {
+      const RunResult result = runIn(dir);
+      answer = std::to_string(result.exitStatus) + " " + maskAddress(result.output);
+    }
+    const ssize_t written = ::write(channel[1], answer.data(), answer.size());
+    ::_exit(written == static_cast<ssize_t>(answer.size()) ? 0 : 1);
+  }
+  ::close(channel[1]);
+  std::string answer;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;) answer.append(buffer, n);
+  ::close(channel[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (answer.empty() || answer == "-") return false;
+  const std::size_t space = answer.find(' ');
+  outcome.status = std::stoi(answer.substr(0, space));
+  outcome.console = answer.substr(space + 1);
+  outcome.after = readTree(dir.path());
+  return true;
+}
+
+TEST(Faults, ReadOnlyFileSystem) {
+  // A file to be made, or one to be replaced, on a read-only file system is
+  // "Permission denied", as on a write-protected disk: not the "Path/File
+  // access error" of a read-only file.
+  const Tree before = inputs(kLineA + kCrLf, kModel, settingsFile("RO\\OUT"));
+  for (const Tree& files : {Tree{}, Tree{{"OUT.sr", "old"}}}) {
+    Outcome outcome;
+    if (!convertOnReadOnlyFileSystem(before, files, outcome)) {
+      GTEST_SKIP() << "no mount namespace for a read-only file system";
+    }
+    EXPECT_EQ(outcome.status, 255) << files.size();
+    EXPECT_EQ(outcome.console, report("Permission denied")) << files.size();
+    EXPECT_EQ(outcome.after, before) << files.size();
+  }
+}
+
+TEST(Faults, RelativeNameOf126Bytes) {
+  // Against the 129-byte limit the working directory counts as the root:
+  // "C:", "\\" and a relative name of 126 bytes fit, in any directory; one
+  // byte more is "Bad file name".
+  std::string directories;
+  for (int i = 0; i < 13; ++i) directories += "ABCDEFGH\\";
+  for (const std::string& name : {directories + "DATA1.TXT", directories + "DATA12.TXT"}) {
+    std::string host = name;
+    std::replace(host.begin(), host.end(), '\\', '/');
+    const Tree before = with(inputs(""), {{host, kLineA + kCrLf}});
+    const Tree settings = {{"TORMEX.MEM", settingsFile("OUT", name)}};
+    const Outcome outcome = convert(with(before, settings));
+    if (name.size() == 126) {
+      EXPECT_EQ(outcome.status, 0);
+      EXPECT_EQ(outcome.after, with(with(before, settings), {{"OUT.sr", kHeader + kRecordA}}));
+    } else {
+      ASSERT_EQ(name.size(), 127u);
+      EXPECT_EQ(outcome.status, 255);
+      EXPECT_EQ(outcome.console, report("Bad file name"));
+      EXPECT_EQ(outcome.after, with(before, settings));
+    }
+  }
+}
+
+TEST(Faults, DoubleByteLeadBeforeASeparatorOrControlByte) {
+  // In "A\x81/B" the 0x81 pairs with the "/": one name part, which the host
+  // would take for the directory A\x81 and the file B.sr in it. A lead byte
+  // before a byte that is no second byte makes the name "Bad file name", so
+  // no file appears in that directory, nor one with a control byte.
+  for (const std::string base : {"A\x81/B", "\x81\x01X"}) {
+    TempDir dir;
+    const Tree before = inputs(kLineA + kCrLf, kModel, settingsFile(base));
+    writeTree(dir, before);
+    fs::create_directory(dir.path() / "A\x81");
+    const RunResult result = runIn(dir);
+    EXPECT_EQ(result.exitStatus, 255) << base;
+    EXPECT_EQ(maskAddress(result.output), report("Bad file name")) << base;
+    EXPECT_EQ(readTree(dir.path()), before) << base;
+  }
+}
+
+TEST(Faults, ColonInsideATemplateOrOutputName) {
+  // Only a ":" as the second byte is a drive: the template MODEL.Y:Z is
+  // MODEL.SR, the output base OUT.Y:ZZZZZZZZ is OUT.
+  const Tree before =
+      inputs(kLineA + kCrLf, kModel, settingsFile("OUT.Y:ZZZZZZZZ", "DATA.TXT", "MODEL.Y:Z"));
+  const Outcome outcome = convert(before);
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.console, kRecordA);
+  EXPECT_EQ(outcome.after, with(before, {{"OUT.sr", kHeader + kRecordA}}));
 }
 
 // ---- The promise and its proof --------------------------------------------

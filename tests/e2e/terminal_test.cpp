@@ -90,8 +90,7 @@ class PtyRun {
       ::dup2(wiring == Wiring::OutputToPipe ? pipeEnds[1] : slave_, STDOUT_FILENO);
       ::dup2(slave_, STDERR_FILENO);
       if (::chdir(directory.c_str()) != 0) ::_exit(126);
-      ::signal(SIGINT, SIG_DFL);
-      ::signal(SIGPIPE, SIG_DFL);
+      restoreDefaultSignals();
       std::vector<char*> env;
       for (auto& entry : environment) env.push_back(entry.data());
       env.push_back(nullptr);
@@ -485,7 +484,7 @@ TEST(TerminalNeedsConverter, AConsoleThatCannotBeWrittenLosesNothing) {
         ::dup2(::open("/dev/full", O_WRONLY), STDOUT_FILENO);
       }
       ::dup2(::open("/dev/null", O_RDONLY), STDIN_FILENO);
-      ::signal(SIGPIPE, SIG_DFL);
+      restoreDefaultSignals();
       std::vector<std::string> environment = baseEnvironment();
       std::vector<char*> env;
       for (auto& entry : environment) env.push_back(entry.data());

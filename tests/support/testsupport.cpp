@@ -84,6 +84,15 @@ WorkingDirectory::~WorkingDirectory() {
   fs::current_path(previous_, ignored);
 }
 
+void restoreDefaultSignals() {
+  for (int s = 1; s < NSIG; ++s) {
+    if (s != SIGKILL && s != SIGSTOP) ::signal(s, SIG_DFL);
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
 std::vector<std::string> baseEnvironment() { return {"PATH=/usr/bin:/bin", "LANG=C.UTF-8"}; }
 
 RunResult runProgram(const RunOptions& options) {
@@ -92,6 +101,10 @@ RunResult runProgram(const RunOptions& options) {
   int errPipe[2];
   if (::pipe(outPipe) != 0 || ::pipe(inPipe) != 0 || ::pipe(errPipe) != 0) {
     throw std::runtime_error("pipe failed");
+  }
+  if (options.slowNonBlockingOutput &&
+      ::fcntl(outPipe[1], F_SETFL, ::fcntl(outPipe[1], F_GETFL) | O_NONBLOCK) != 0) {
+    throw std::runtime_error("fcntl failed");
   }
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
@@ -120,7 +133,6 @@ RunResult runProgram(const RunOptions& options) {
     ::close(errPipe[0]);
     ::close(errPipe[1]);
     if (options.fileSizeLimit) {
-      ::signal(SIGXFSZ, SIG_IGN);
       const rlimit limit{static_cast<rlim_t>(*options.fileSizeLimit),
                          static_cast<rlim_t>(*options.fileSizeLimit)};
       ::setrlimit(RLIMIT_FSIZE, &limit);
@@ -131,6 +143,7 @@ RunResult runProgram(const RunOptions& options) {
                          static_cast<rlim_t>(*options.openFileLimit)};
       ::setrlimit(RLIMIT_NOFILE, &limit);
     }
+    restoreDefaultSignals();
     std::vector<char*> env;
     for (const auto& entry : options.environment) env.push_back(const_cast<char*>(entry.c_str()));
     env.push_back(nullptr);
@@ -154,6 +167,7 @@ RunResult runProgram(const RunOptions& options) {
     }
   }
   ::close(inPipe[1]);
+  if (options.slowNonBlockingOutput) ::usleep(500'000);
   // Standard output and error are read side by side, so that neither pipe
   // fills up while the other is waited on.
   RunResult result;

@@ -58,8 +58,8 @@ struct RunOptions {
   std::vector<std::string> environment;
   // Bytes given on standard input (a pipe); nothing when absent (/dev/null).
   std::optional<std::string> input;
-  // A limit on the size of files the run may write (RLIMIT_FSIZE), with
-  // SIGXFSZ ignored, so that a write past it comes back short.
+  // A limit on the size of files the run may write (RLIMIT_FSIZE). SIGXFSZ
+  // keeps its default action, as under a user's shell.
   std::optional<long> fileSizeLimit;
   // A limit on the number of open files (RLIMIT_NOFILE); the run then starts
   // with standard input, output and error alone open.
@@ -67,12 +67,20 @@ struct RunOptions {
   // Start the program with standard output, or standard input, closed.
   bool closedOutput = false;
   bool closedInput = false;
+  // Standard output a pipe whose write end is non-blocking, first read half
+  // a second after the start: a slow reader that answers "try again".
+  bool slowNonBlockingOutput = false;
   std::string program = TORMEX_BINARY;
   // The arguments after the program name.
   std::vector<std::string> arguments;
 };
 
 RunResult runProgram(const RunOptions& options);
+
+// In a child about to start the program: every signal's action back to its
+// default and no signal blocked, as a user's shell starts a program (the
+// test process may ignore SIGPIPE, for one).
+void restoreDefaultSignals();
 
 // The built program and the source tree.
 inline const char* tormexBinary() { return TORMEX_BINARY; }

@@ -88,6 +88,15 @@ const NormalCase kNormalCases[] = {
      "C:\\\x82\x81"
      "B"},                     // ａb
     {"\\a\x82", "C:\\A\x82"},  // lone lead byte at the end
+    // A lead byte whose next byte is no second byte (below 0x40, 0x7F, above
+    // 0xFC) makes no character: the host would see a "/" or a control byte.
+    {"A\x81/B", nullptr, Bad},
+    {"\\A\x81/B.SR", nullptr, Bad},
+    {"\x81\x01X", nullptr, Bad},
+    {"A\x81.SR", nullptr, Bad},
+    {"A\xe0\x7f", nullptr, Bad},
+    {"A\x9f\xfd", nullptr, Bad},
+    {"\\\x81\x40\x9f\xfc", "C:\\\x81\x40\x9f\xfc"},  // the lowest and highest second bytes
 };
 
 TEST(NormalizeName, Table) {
@@ -200,29 +209,33 @@ TEST(NormalizeName, LengthLimit) {
   }
 }
 
-TEST(NormalizeName, DeepWorkingDirectoryCountsAsOneByte) {
+TEST(NormalizeName, WorkingDirectoryCountsAsTheRoot) {
+  // A relative name is counted as if the working directory were the root,
+  // however deep it is: "C:" + "\\" + a relative name of 126 bytes is 129.
   std::string deep;
   for (int i = 0; i < 30; ++i) deep += "/directory-" + std::to_string(i);
-  // "C:" + "\" for the working directory + 13 components of 9 bytes +
-  // "\ABCDEF" = 2 + 1 + 117 + 7 = 127 ... then up to 129 and one past.
-  const std::string relative = components(13).substr(1) + "\\ABCDEF";
+  // 13 components of 9 bytes without the first "\\": 116 bytes.
+  const std::string relative = components(13).substr(1);
   const struct {
     std::string fileSpec;
     bool accepted;
   } cases[] = {
-      {relative, true},           {relative + "GH", true},  // 129
-      {relative + "GH.I", false},                           // 131
-      {relative + "G", true},                               // 128
-      {relative + "G\\", true},                             // 129
-      {relative + "GH\\", false},                           // 130
+      {relative + "\\ABCDEF.IJ", true},     // 126 bytes: 129
+      {relative + "\\ABCDEF.IJK", false},   // 127 bytes: 130
+      {relative + "\\ABCDEFGH", true},      // 128
+      {relative + "\\ABCDEFGH\\", true},    // 129 with the closing "\\"
+      {relative + "\\ABCDEFGH.I", false},   // 130
+      {relative + "\\ABCDEFGH.I\\", false},  // 131
   };
-  for (const auto& c : cases) {
-    NormalizedName name;
-    EXPECT_EQ(normalizeName(c.fileSpec, deep, name),
-              c.accepted ? NameStatus::Ok : NameStatus::BadFileName)
-        << c.fileSpec;
-    if (c.accepted) {
-      EXPECT_GT(name.text.size(), 300u);
+  for (const std::string& directory : {std::string("/"), std::string("/work"), deep}) {
+    for (const auto& c : cases) {
+      NormalizedName name;
+      EXPECT_EQ(normalizeName(c.fileSpec, directory, name),
+                c.accepted ? NameStatus::Ok : NameStatus::BadFileName)
+          << directory << " " << c.fileSpec.size();
+      if (c.accepted && directory == deep) {
+        EXPECT_GT(name.text.size(), 300u);
+      }
     }
   }
 }

@@ -30,6 +30,10 @@ TEST(OutputBaseName, DropsTheExtensionAndKeepsSixBytesOfTheNamePart) {
       {"KEKKA\x92", "KEKKA"},
       {"AB\x92.DAT", "AB"},
       {"O\x91\xaa\x92\xe8\x92.--", "O\x91\xaa\x92\xe8"},
+      // Only a ":" as the second byte is a drive; any other is a byte of the name.
+      {"X.Y:ZZZZZZZZ", "X"},
+      {"AB:CDEFGH", "AB:CDE"},
+      {"OUT\\A:B.C", "OUT\\A:B"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(deriveOutputBaseName(in), out) << in;
 }
@@ -45,6 +49,9 @@ TEST(TemplateFileName, GetsSrOrReplacesTheExtensionWithSR) {
       {"", ".sr"},
       // 表 (0x95 0x5C) is no separator.
       {"\x95\x5c.X", "\x95\x5c.SR"},
+      {"X.Y:Z", "X.SR"},
+      {"AB:C", "AB:C.sr"},
+      {"C:MODEL", "C:MODEL.sr"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(deriveTemplateFileName(in), out) << in;
 }

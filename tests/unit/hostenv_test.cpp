@@ -58,6 +58,11 @@ TEST_F(HostEnv, PathInDosListForm) {
       {"/tmp/\xe5\xa3\xb2\xe4\xb8\x8a", "\\tmp\\\x94\x84\x8f\xe3"},  // 売上
       {"/tmp/caf\xc3\xa9:/bin", "\\bin"},                            // café has no CP932 form
       {fits + ":" + tooLong, fitsDos},
+      // A host name holding "\\" has no DOS form: the entry is left out,
+      // never read as two directories.
+      {"/tmp/x\\y:/bin", "\\bin"},
+      {"/tmp/a\\b/c:/tmp/d:x", "\\tmp\\d;x"},
+      {"/opt/../bin", "\\opt\\..\\bin"},
   };
   for (const auto& [host, dos] : cases) EXPECT_EQ(programPath(host.c_str()), dos) << host;
 }

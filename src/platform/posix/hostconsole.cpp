@@ -1,6 +1,7 @@
 #include "platform/hostconsole.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -37,11 +38,25 @@ void pauseBriefly() {
   }
 }
 
+// A non-blocking output that answered "try again": waits until it takes
+// more (or reports an error, which the next write then meets).
+bool waitUntilWritable(int fd) {
+  pollfd ready{fd, POLLOUT, 0};
+  for (;;) {
+    if (::poll(&ready, 1, -1) >= 0) return true;
+    if (errno != EINTR) return false;
+  }
+}
+
 void writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // a console that cannot be written is no failure
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (!waitUntilWritable(fd)) return;
+      continue;
+    }
+    if (n <= 0) return;  // refused for good (closed pipe, full disk): no failure
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
 }
@@ -71,6 +86,7 @@ void ignoreBreakKey() {
   sigemptyset(&ignore.sa_mask);
   interruptChanged = ::sigaction(SIGINT, &ignore, &previousInterrupt) == 0;
   ::sigaction(SIGPIPE, &ignore, nullptr);
+  ::sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
 void restoreBreakKey() {

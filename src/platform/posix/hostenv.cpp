@@ -1,5 +1,6 @@
 #include "platform/hostenv.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "platform/codepage.h"
@@ -11,13 +12,29 @@ namespace tormex::platform {
 
 namespace {
 
+// Whether every component of a host directory has a DOS form ("." and ".."
+// aside): a host name holding "\" or ":" would otherwise be read as two
+// components, or as a drive, once its "/" became "\".
+bool everyComponentHasDosForm(std::string_view hostDirectory) {
+  std::size_t i = 0;
+  while (i < hostDirectory.size()) {
+    const std::size_t end = std::min(hostDirectory.find('/', i), hostDirectory.size());
+    const std::string_view component = hostDirectory.substr(i, end - i);
+    if (!component.empty() && component != "." && component != ".." && !dosFormOf(component)) {
+      return false;
+    }
+    i = end + 1;
+  }
+  return true;
+}
+
 // One host directory of PATH in DOS form, or nothing when the program could
 // not use it: no CP932 form, a component the name rules refuse, a wildcard,
 // or a name too long to hold a full 8.3 file name below it (so that a
 // search for a file along the list never fails on the length limit).
 std::optional<std::string> dosDirectory(std::string_view hostDirectory) {
   while (hostDirectory.size() > 1 && hostDirectory.back() == '/') hostDirectory.remove_suffix(1);
-  if (hostDirectory.empty()) return std::nullopt;
+  if (hostDirectory.empty() || !everyComponentHasDosForm(hostDirectory)) return std::nullopt;
   auto converted = hostToProgram(hostDirectory);
   if (!converted) return std::nullopt;
   std::string& directory = *converted;

@@ -157,9 +157,10 @@ HostStatus openError(int error, bool creating) {
       return creating ? HostStatus::PathNotFound : HostStatus::NotFound;
     case ENOTDIR:
       return HostStatus::PathNotFound;
+    case EROFS:
+      return HostStatus::WriteProtected;
     case EACCES:
     case EPERM:
-    case EROFS:
     case EISDIR:
     case EEXIST:
     case ENXIO:
@@ -186,9 +187,10 @@ HostStatus transferError(int error) {
     case EFBIG:
     case EDQUOT:
       return HostStatus::NoSpace;
+    case EROFS:
+      return HostStatus::WriteProtected;
     case EACCES:
     case EPERM:
-    case EROFS:
     case EISDIR:
     case EBADF:
       return HostStatus::AccessDenied;
