@@ -3,7 +3,6 @@
 #include <array>
 #include <memory>
 #include <optional>
-#include <span>
 #include <string_view>
 
 #include "conv/writer.h"
@@ -112,7 +111,7 @@ struct ColumnPlan {
   // A text format beyond the text limit cannot be built: the column fails
   // when it is written, as the join would.
   bool formatTooLong = false;
-  Picture picture;  // the column picture, or for a text column its text format
+  PlannedPicture picture;  // the column picture, or for a text column its text format
   FieldPositions positions;
 };
 
@@ -123,14 +122,14 @@ struct RecordPlan {
 
 // A text column is written between double quotes and followed by a space:
 // the quotes and the space are literal text around the column's picture.
-Picture textFormat(std::string_view picture, bool& tooLong) {
+PlannedPicture textFormat(std::string_view picture, bool& tooLong) {
   Text format;
   format.reserve(picture.size() + 3);
   format += '"';
   format += picture;
   format += "\" ";
   tooLong = format.size() > kMaxTextLength;
-  return parsePicture(format);
+  return planPicture(format);
 }
 
 void planRecordLine(const ProfileHeader& header, RecordPlan& plan) {
@@ -144,7 +143,7 @@ void planRecordLine(const ProfileHeader& header, RecordPlan& plan) {
     ColumnPlan& column = plan.column[i];
     column.numeric = header.columnKinds[i] == 1;
     if (column.numeric) {
-      column.picture = parsePicture(header.columnPictures[i]);
+      column.picture = planPicture(header.columnPictures[i]);
     } else {
       column.picture = textFormat(header.columnPictures[i], column.formatTooLong);
     }
@@ -205,11 +204,11 @@ class RecordHandOver {
     room_ = outputRoom(channel_);
   }
 
-  // Writes one item through picture; raises the failure that stops it.
-  void writePiece(const Picture& picture, const PictureItem& item,
-                  CallSite site = CallSite::current()) {
-    const auto failure =
-        formatWithPicture(line_, picture, std::span<const PictureItem>(&item, 1));
+  // Writes one item (a Double or a text) through picture; raises the
+  // failure that stops it.
+  template <class Item>
+  void writePiece(const PlannedPicture& picture, Item item, CallSite site = CallSite::current()) {
+    const auto failure = formatWithPicture(line_, picture, item);
     if (failure || line_.size() - handed_ >= room_) handOver(line_.size(), false, site);
     if (failure) raiseFailure(*failure, site);
     done_ = line_.size();
@@ -243,7 +242,8 @@ class RecordHandOver {
   std::size_t room_ = 0;
 };
 
-void writePiece(const ColumnPlan& column, const PictureItem& item, RecordHandOver& record,
+template <class Item>  // Double or std::string_view
+void writePiece(const ColumnPlan& column, Item item, RecordHandOver& record,
                 CallSite site = CallSite::current()) {
   if (column.formatTooLong) raiseFailure(FailureCode::IllegalFunctionCall, site);
   record.writePiece(column.picture, item, site);
@@ -251,16 +251,16 @@ void writePiece(const ColumnPlan& column, const PictureItem& item, RecordHandOve
 
 void writePieces(std::string_view line, RecordPlan& plan, const Settings& settings,
                  RecordHandOver& record) {
-  writePiece(plan.column[1], PictureItem{std::string_view(settings.defaultTexts[1])}, record);
+  writePiece(plan.column[1], std::string_view(settings.defaultTexts[1]), record);
 
   for (int i = 2; i <= plan.columns; ++i) {
     ColumnPlan& column = plan.column[i];
     const std::string_view value = columnValue(line, settings.fieldNumbers[i], settings.fieldWidth,
                                                settings.defaultTexts[i], column.positions);
     if (column.numeric) {
-      writePiece(column, PictureItem{textToNumber(value)}, record);
+      writePiece(column, textToNumber(value), record);
     } else {
-      writePiece(column, PictureItem{value}, record);
+      writePiece(column, value, record);
     }
   }
 }

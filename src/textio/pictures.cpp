@@ -785,6 +785,176 @@ struct DestinationSink {
   }
 };
 
+// ---------------------------------------------------------------------------
+// Planned pictures
+
+// Fixed form up to four decimals: m * 5^D stays below 2^63 for every
+// significand m of a Double (below 2^53).
+constexpr int kPlannedDecimals = 4;
+constexpr std::uint64_t k1e15 = 1'000'000'000'000'000ULL;
+
+// Makes room at the end of out for a field of `width` bytes between the
+// planned picture's literals, writes the literals and returns where the
+// field starts; the caller writes every byte of it.
+char* placeField(std::string& out, const PlannedPicture& p, std::size_t width) {
+  const std::size_t size = out.size();
+  out.resize(size + p.before.size() + width + p.after.size());
+  char* const field = out.data() + size + p.before.size();
+  p.before.copy(field - p.before.size(), p.before.size());
+  p.after.copy(field + width, p.after.size());
+  return field;
+}
+
+// Writes into a field placed beforehand.
+struct FieldSink {
+  char* at;
+  void append(std::string_view bytes) {
+    if (bytes.empty()) return;
+    std::memcpy(at, bytes.data(), bytes.size());
+    at += bytes.size();
+  }
+};
+
+// The magnitude in units of the field's last decimal, rounded half up, for
+// a magnitude below 10^15 units. The general route rounds the 16 cut digits
+// of the value half up at the last decimal; when a digit of them lies
+// beyond the last decimal (below 10^15 units), that is the exact value
+// rounded half up. The value is m * 2^e, so the units are
+// m * 5^D * 2^(e + D), exact in 64 bits. False from 10^15 units on, for
+// infinities and for NaN.
+bool unitsOfLastDecimal(double magnitude, const PlannedPicture& p, std::uint64_t& units) {
+  std::uint64_t m = 0;
+  int e = 0;
+  decompose(magnitude, m, e);
+  const int shift = -(e + p.field.decimals);
+  if (shift <= 0) return false;  // 2^52 units or more
+  const std::uint64_t scaled = m * p.powerOf5;
+  units = shift >= 64 ? 0 : (scaled + (std::uint64_t{1} << (shift - 1))) >> shift;
+  return units < k1e15;
+}
+
+// Writes the digits of x ending at end, two at a time (zero as one digit);
+// returns where they start.
+char* digitsBefore(char* end, std::uint64_t x) {
+  while (x >= 100) {
+    end -= 2;
+    std::memcpy(end, &kDigitPairs[2 * (x % 100)], 2);
+    x /= 100;
+  }
+  if (x >= 10) {
+    end -= 2;
+    std::memcpy(end, &kDigitPairs[2 * x], 2);
+  } else {
+    *--end = static_cast<char>('0' + x);
+  }
+  return end;
+}
+
+// The same with a "," between groups of three.
+char* groupedDigitsBefore(char* end, std::uint64_t x) {
+  while (x >= 1000) {
+    const std::uint64_t group = x % 1000;
+    x /= 1000;
+    end -= 3;
+    end[0] = static_cast<char>('0' + group / 100);
+    std::memcpy(end + 1, &kDigitPairs[2 * (group % 100)], 2);
+    *--end = ',';
+  }
+  return digitsBefore(end, x);
+}
+
+// The number fields below are written as layOut writes them, but from the
+// last byte back into the field's width of fill: the trailing sign, the
+// exponent, the decimals and the point, the integer digits, the yen sign
+// and the sign in front. Each returns false, writing nothing, when the
+// general route must decide.
+
+// The fixed form of a number that fits its field; the whole part shows a
+// zero when there is room for one.
+bool writeFixed(std::string& out, const PlannedPicture& p, Double value) {
+  const PictureField& f = p.field;
+  const bool negative = value < 0;
+  std::uint64_t units = 0;
+  if (!unitsOfLastDecimal(std::fabs(value), p, units)) return false;
+  const std::uint64_t whole = units / p.powerOf10;
+  const std::uint64_t fraction = units - whole * p.powerOf10;
+  const std::uint64_t limit = p.wholeLimit[negative ? 1 : 0];
+  if (whole >= limit) return false;
+
+  const auto width = static_cast<std::size_t>(p.width);
+  char* const field = placeField(out, p, width);
+  std::memset(field, p.fill, width);
+  char* at = field + width;
+  const char sign = negative ? '-' : p.plus;
+  if (f.trailingSign != 0) *--at = sign;
+  if (f.hasPoint) {
+    writeDigitPairsBefore(at, static_cast<std::uint32_t>(fraction), f.decimals);
+    at -= f.decimals;
+    *--at = '.';
+  }
+  if (whole != 0 || limit >= 10) {
+    at = f.thousands ? groupedDigitsBefore(at, whole) : digitsBefore(at, whole);
+  }
+  if (f.yen) *--at = kYen;
+  if (f.trailingSign == 0 && sign != ' ') *--at = sign;
+  return true;
+}
+
+// The exponent form, on the digits and rounding of the shortcut for
+// numbers: the mantissa always fits (the plan makes sure).
+bool writeExponent(std::string& out, const PlannedPicture& p, Double value) {
+  const PictureField& f = p.field;
+  const double magnitude = std::fabs(value);
+  std::uint64_t t = 0;  // 0 for zero
+  int exp = 0;
+  if (magnitude != 0 && !cutToInteger(magnitude, t, exp)) return false;
+  int integerDigits = p.integerDigits;
+  std::uint64_t q = 0;
+  int power = 0;
+  if (t == 0) {
+    integerDigits = 1;
+  } else {
+    q = roundToUnits(t, 16 - p.significant);
+    if (q == kPowersOf10u64[static_cast<std::size_t>(p.significant)]) {  // carried: 99.6 -> 100
+      q /= 10;
+      ++exp;
+    }
+    power = exp - p.integerDigits;
+  }
+  const WholeAndFraction mantissa = splitDecimals(q, f.decimals);
+  const ExponentText exponent = exponentText(f, 'D', power);
+
+  const auto width = static_cast<std::size_t>(p.width);
+  char* const field = placeField(out, p, width);
+  std::memset(field, p.fill, width);
+  char* at = field + width;
+  const char sign = value < 0 ? '-' : p.plus;
+  if (f.trailingSign != 0) *--at = sign;
+  at -= exponent.length;
+  std::memcpy(at, exponent.bytes, exponent.length);
+  if (f.hasPoint) {
+    writeDigitPairsBefore(at, mantissa.fraction, f.decimals);
+    at -= f.decimals;
+    *--at = '.';
+  }
+  writeDigitPairsBefore(at, mantissa.whole, integerDigits);
+  at -= integerDigits;
+  if (f.yen) *--at = kYen;
+  if (f.trailingSign == 0 && sign != ' ') *--at = sign;
+  return true;
+}
+
+// The first whole part that does not fit a fixed-form field, with the sign
+// in front or not: k digits (and their commas) must fit the positions that
+// the sign and the yen sign leave; 0 when not even a zero fits.
+std::uint64_t firstWholeBeyond(const PictureField& f, bool signInFront) {
+  const int available = f.integerPositions - (signInFront ? 1 : 0) - (f.yen ? 1 : 0);
+  if (available < 0) return 0;
+  int k = 0;
+  while (k + 1 + (f.thousands ? k / 3 : 0) <= available) ++k;
+  return k >= 16 ? UINT64_MAX : kPowersOf10u64[static_cast<std::size_t>(k)];
+}
+
 }  // namespace
 
 int detail::pictureFieldWidth(const PictureField& field) {
@@ -865,6 +1035,78 @@ std::optional<FailureCode> detail::formatWithPictureGenerally(
     std::string& out, const Picture& picture, std::span<const PictureItem> items) {
   StringSink sink{out};
   return formatItems<Route::General>(sink, picture, items);
+}
+
+PlannedPicture planPicture(std::string_view text) {
+  PlannedPicture p;
+  p.picture = parsePicture(text);
+  const Picture& picture = p.picture;
+  // One item meets the literal before the first field, the field, and the
+  // literal after it; the failures before or after the field are the
+  // general route's.
+  if (picture.empty || picture.segments.empty() || picture.tooLongSegment == 0) return p;
+  const bool oneField = picture.segments.size() == 1;
+  if (oneField && picture.endsInLeadByte) return p;
+  p.before = picture.segments[0].literal;
+  p.after = oneField ? picture.tail : picture.segments[1].literal;
+  p.field = picture.segments[0].field;
+  const PictureField& f = p.field;
+  if (f.kind == PictureField::Kind::Text) {
+    p.shape = PlannedPicture::Shape::Text;
+    return p;
+  }
+  p.width = detail::pictureFieldWidth(f);
+  p.fill = f.asteriskFill ? '*' : ' ';
+  p.plus = signOf(f, false);
+  if (f.exponentDigits != 0) {
+    // A mantissa with I >= 1 integer digits always fits: I is what the
+    // positions leave after the sign and the yen sign.
+    const int positionsLeft = f.integerPositions - (f.yen ? 1 : 0) - (f.trailingSign != 0 ? 0 : 1);
+    const Mantissa mantissa = mantissaOf(f);
+    if (positionsLeft < 1 || mantissa.significant > 16) return p;
+    p.shape = PlannedPicture::Shape::Exponent;
+    p.integerDigits = mantissa.integerDigits;
+    p.significant = mantissa.significant;
+    return p;
+  }
+  if (f.decimals > kPlannedDecimals) return p;
+  p.shape = PlannedPicture::Shape::Fixed;
+  for (int i = 0; i < f.decimals; ++i) {
+    p.powerOf5 *= 5;
+    p.powerOf10 *= 10;
+  }
+  p.wholeLimit[0] = firstWholeBeyond(f, f.trailingSign == 0 && p.plus != ' ');
+  p.wholeLimit[1] = firstWholeBeyond(f, f.trailingSign == 0);
+  return p;
+}
+
+std::optional<FailureCode> formatWithPicture(std::string& out, const PlannedPicture& picture,
+                                             Double value) {
+  switch (picture.shape) {
+    case PlannedPicture::Shape::Fixed:
+      if (writeFixed(out, picture, value)) return std::nullopt;
+      break;
+    case PlannedPicture::Shape::Exponent:
+      if (writeExponent(out, picture, value)) return std::nullopt;
+      break;
+    default:
+      break;
+  }
+  const PictureItem item = value;
+  return formatWithPicture(out, picture.picture, std::span(&item, 1));
+}
+
+std::optional<FailureCode> formatWithPicture(std::string& out, const PlannedPicture& picture,
+                                             std::string_view text) {
+  if (picture.shape != PlannedPicture::Shape::Text) {
+    const PictureItem item = text;
+    return formatWithPicture(out, picture.picture, std::span(&item, 1));
+  }
+  const PictureField& f = picture.field;
+  const std::size_t width = f.textWidth == 0 ? text.size() : static_cast<std::size_t>(f.textWidth);
+  FieldSink sink{placeField(out, picture, width)};
+  formatText(sink, f, text);
+  return std::nullopt;
 }
 
 void writeWithPicture(Destination to, const Picture& picture, std::span<const PictureItem> items,

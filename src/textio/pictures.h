@@ -56,6 +56,45 @@ Picture parsePicture(std::string_view picture);
 
 using PictureItem = std::variant<Integer, Single, Double, std::string_view>;
 
+// A picture planned for one item at a time, as each column of a record line
+// is written. What the item meets is worked out once: the literal before
+// the first field, the field, the literal after it, and for the common
+// shapes of field how an item is written. A text in a text field, a number
+// in a fixed-form field with at most four decimals that fits, and a number
+// in an exponent-form field with a digit before the point are written in
+// straight-line code; everything else takes the general route. Either way
+// the bytes are those that formatWithPicture writes for the item alone.
+struct PlannedPicture {
+  enum class Shape : std::uint8_t { General, Text, Fixed, Exponent };
+  Picture picture;  // the general route
+  Shape shape = Shape::General;
+  std::string before;  // the literal before the field
+  std::string after;   // the literal after it (before the next field, or the tail)
+  PictureField field;
+  // Numbers: the field's width, its fill and the sign of a number that is
+  // not negative.
+  int width = 0;
+  char fill = ' ';
+  char plus = ' ';
+  // Fixed form: 5^D and 10^D, and per sign (not negative, negative) the
+  // first whole part that no longer fits (0: not even zero fits).
+  std::uint32_t powerOf5 = 1;
+  std::uint32_t powerOf10 = 1;
+  std::uint64_t wholeLimit[2] = {0, 0};
+  // Exponent form: the mantissa's integer digits and significant digits.
+  int integerDigits = 0;
+  int significant = 0;
+};
+
+PlannedPicture planPicture(std::string_view picture);
+
+// The bytes that writing one item through a planned picture produces,
+// appended to out; the failure that stops the write, as formatWithPicture.
+std::optional<FailureCode> formatWithPicture(std::string& out, const PlannedPicture& picture,
+                                             Double value);
+std::optional<FailureCode> formatWithPicture(std::string& out, const PlannedPicture& picture,
+                                             std::string_view text);
+
 // The bytes that writing items through picture produces, appended to out.
 // Returns the failure that stops the write, if any; out then holds exactly
 // the bytes written before it. Allocates only when out must grow.

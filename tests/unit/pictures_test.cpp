@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <charconv>
 #include <cfloat>
 #include <cmath>
@@ -675,6 +676,77 @@ TEST(Pictures, TheShortcutWritesWhatTheGeneralRouteWrites) {
     }
   }
   EXPECT_GE(compared, 3'000'000);
+}
+
+// A planned picture writes a number or a text as the general route writes
+// the item alone, byte for byte, failures included: over numeric pictures
+// of every shape with literals around them, numbers near every rounding
+// boundary, infinities and NaN; and text pictures with texts that a field
+// cuts inside a double-byte character.
+TEST(Pictures, APlannedPictureWritesWhatTheGeneralRouteWrites) {
+  std::vector<std::string> pictures = {
+      "#######.##", "##,###",         "+##.##^^^^", "####",          "#####.####",
+      "######.#-",  "#######.###",    "#####",      "**\x5C##,###.##-", ".####",
+      "+#.#",       "x##.#y",         "##.##^^^^^", "#.#^^^^+",      "\x5C\x5C.#^^^^",
+      "+^^^^",      "#,#,#,###,###",  "**.##"};
+  for (const Case& c : kCases) pictures.emplace_back(c.picture);
+  std::mt19937_64 random(4242);
+  for (int i = 0; i < 400; ++i) {
+    const std::string before = random() % 3 == 0 ? "ab" : "";
+    const std::string after = random() % 3 == 0 ? "=#" : "";
+    pictures.push_back(before + generateNumericField(random).picture + after);
+  }
+
+  std::string planned;
+  std::string general;
+  long compared = 0;
+  for (const std::string& text : pictures) {
+    const Picture picture = parsePicture(text);
+    const PlannedPicture plan = planPicture(text);
+    const int decimals = picture.segments.empty() ? 0 : picture.segments[0].field.decimals;
+    const std::array<double, 6> fixed = {0.0, -0.0, HUGE_VAL, -HUGE_VAL, NAN, kDoubleMin};
+    for (int v = 0; v < 6000; ++v) {
+      const double value = v < 6 ? fixed[static_cast<std::size_t>(v)]
+                                 : valueOf(boundaryNumber(random, decimals));
+      const PictureItem item = value;
+      planned.clear();
+      general.clear();
+      const auto plannedFailure = formatWithPicture(planned, plan, value);
+      const auto generalFailure =
+          detail::formatWithPictureGenerally(general, picture, std::span(&item, 1));
+      ASSERT_EQ(planned, general) << text << " " << describe(item);
+      ASSERT_EQ(plannedFailure, generalFailure) << text << " " << describe(item);
+      ++compared;
+    }
+  }
+  EXPECT_GE(compared, 3'000'000);
+
+  const std::string texts[] = {"",       "a",        "abcdefghijklmnop", "\x93\x8c\x8b\x9e",
+                               "ab\x93\x8c\x8b\x9e", "\x81", "abc\x81"};
+  const std::string textPictures[] = {"\"&        &\" ", "\"@\" ", "!", "&  &", "x&&y", "@@", "#.#",
+                                      "\"!", "&\x81", "", "abc", "&\x93\x8c&"};
+  for (const std::string& text : textPictures) {
+    const Picture picture = parsePicture(text);
+    const PlannedPicture plan = planPicture(text);
+    for (const std::string& item : texts) {
+      for (std::size_t length = 0; length <= item.size(); ++length) {
+        const std::string_view value = std::string_view(item).substr(0, length);
+        const PictureItem generalItem = value;
+        planned.clear();
+        general.clear();
+        const auto plannedFailure = formatWithPicture(planned, plan, value);
+        const auto generalFailure = formatWithPicture(general, picture, std::span(&generalItem, 1));
+        ASSERT_EQ(planned, general) << text << " " << describe(generalItem);
+        ASSERT_EQ(plannedFailure, generalFailure) << text << " " << describe(generalItem);
+      }
+    }
+    planned.clear();
+    general.clear();
+    const PictureItem number = 1.5;
+    ASSERT_EQ(formatWithPicture(planned, plan, 1.5),
+              formatWithPicture(general, picture, std::span(&number, 1))) << text;
+    ASSERT_EQ(planned, general) << text;
+  }
 }
 
 }  // namespace
