@@ -7,18 +7,25 @@
 #   the floor    cat of the data file into a file plus writing as many bytes
 #                as tormex writes (what no converter can beat);
 #   gawk         the same conversion as a gawk program (bench/awk/convert.awk);
-# and the peak resident memory of tormex for LINES and 4 x LINES (GNU time).
-# Prints a table of medians and ratios and the targets met or missed.
+# the peak resident memory of tormex for LINES and 4 x LINES (GNU time); and
+# the instructions per record that valgrind's callgrind counts over a
+# workload of 200,000 lines, a figure that other work on the machine does
+# not move. Prints a table of medians and ratios and the targets met or
+# missed.
 #
 # usage: bench/run.sh [LINES]          LINES defaults to 1000000
 #   TORMEX_BENCH_RUNS  timed runs of each command (default 5, after 1 warm-up)
 #   TORMEX_BENCH_DIR   where workloads and results go (default out/bench)
+#   TORMEX_BENCH_CALLGRIND_LINES  the size of the callgrind workload (default
+#                      200000; 0 leaves the count out)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 lines=${1:-1000000}
 runs=${TORMEX_BENCH_RUNS:-5}
 work=${TORMEX_BENCH_DIR:-$root/out/bench}
+counted_lines=${TORMEX_BENCH_CALLGRIND_LINES:-200000}
 [[ $lines =~ ^[1-9][0-9]*$ ]] || { echo "usage: $0 [LINES]  (a whole number above 0)" >&2; exit 2; }
+[[ $counted_lines =~ ^[0-9]+$ ]] || { echo "TORMEX_BENCH_CALLGRIND_LINES: a whole number" >&2; exit 2; }
 
 "$root/scripts/install-deps.sh" bench
 
@@ -117,8 +124,24 @@ peak() {
 rss=$(peak "$tdir")
 rss4=$(peak "$t4dir")
 
+# Instructions per record: every instruction of the run (start and end
+# included) over the record lines of the workload.
+per_record=0
+if [ "$counted_lines" -gt 0 ] && command -v valgrind >/dev/null 2>&1; then
+  echo "== Instructions per record (callgrind, $counted_lines lines, stdout to /dev/null)"
+  cdata=$(workload "$counted_lines")
+  cdir=$work/callgrind-$counted_lines
+  run_directory "$cdata" "$cdir"
+  (cd "$cdir" && env -u VELKA valgrind --tool=callgrind --callgrind-out-file="$cdir/callgrind.out" \
+    "$tormex" >/dev/null 2>"$cdir/callgrind.log")
+  instructions=$(sed -n 's/.*Collected : *\([0-9][0-9]*\).*/\1/p' "$cdir/callgrind.log")
+  per_record=$((instructions / counted_lines))
+  echo "$instructions instructions; profile in $cdir/callgrind.out (callgrind_annotate)"
+fi
+
 echo
-gawk -F, -v lines="$lines" -v four="$four" -v rss="$rss" -v rss4="$rss4" '
+gawk -F, -v lines="$lines" -v four="$four" -v rss="$rss" -v rss4="$rss4" \
+  -v perRecord="$per_record" -v counted="$counted_lines" '
   NR == 1 { for (i = 1; i <= NF; i++) column[$i] = i; next }
   {
     name[NR - 1] = $column["command"]
@@ -146,10 +169,12 @@ gawk -F, -v lines="$lines" -v four="$four" -v rss="$rss" -v rss4="$rss4" '
     ratioFile = file / floorFile
     growth = (rss4 - rss) / rss * 100
     printf "\nTargets\n"
-    printf "  %-52s %14.0f  %s\n", "records/s, stdout to /dev/null (>= 1,000,000)", rate, verdict(rate >= 1000000)
+    if (perRecord > 0)
+      printf "  %-52s %14d  %s\n", "instructions/record, callgrind, " counted " lines (<= 3500)", perRecord, verdict(perRecord <= 3500)
+    printf "  %-52s %14.0f  %s\n", "records/s, stdout to /dev/null (>= 2,000,000)", rate, verdict(rate >= 2000000)
     printf "  %-52s %14.2f  %s\n", "times faster than gawk (>= 4)", speedup, verdict(speedup >= 4)
-    printf "  %-52s %14.2f  %s\n", "times the floor, stdout to /dev/null (<= 10)", ratioNull, verdict(ratioNull <= 10)
-    printf "  %-52s %14.2f  %s\n", "times the floor, stdout to a file (<= 10)", ratioFile, verdict(ratioFile <= 10)
+    printf "  %-52s %14.2f  %s\n", "times the floor, stdout to /dev/null (<= 2)", ratioNull, verdict(ratioNull <= 2)
+    printf "  %-52s %14.2f  %s\n", "times the floor, stdout to a file (<= 2)", ratioFile, verdict(ratioFile <= 2)
     printf "  %-52s %14.2f  %s\n", "peak RSS, MiB, " four " lines (< 16)", rss4 / 1024, verdict(rss4 < 16 * 1024 && rss < 16 * 1024)
     printf "  %-52s %13.1f%%  %s\n", "peak RSS growth from " lines " to " four " lines (<= 10%)", growth, verdict(growth <= 10 && growth >= -10)
   }' "$work/results-$lines.csv"
