@@ -9,7 +9,7 @@ cmake --build build -j"$(nproc)" --target tormex >/dev/null
 work="$root/out/example"
 rm -rf "$work"
 mkdir -p "$work"
-cp examples/* "$work/"
+cp examples/*.* "$work/"  # the inputs, not expected/
 echo "Converting examples/ in $work"
 status=0
 if [ -t 1 ]; then

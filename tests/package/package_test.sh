@@ -100,24 +100,21 @@ run_case() {
 # The worked example of the manual page and the format guide.
 run_case "$source/docs/examples/basic" docs-basic
 
-# The project's own example: it must convert (exit status 0); when it ships
-# its expected outputs in examples/expected/, each must match.
-if [ -f "$source/examples/TORMEX.MEM" ]; then
-  work=$scratch/example
-  mkdir -p "$work"
-  (cd "$source/examples" && find . -path ./expected -prune -o -type f -print) | while IFS= read -r f; do
-    mkdir -p "$work/$(dirname "$f")" && cp "$source/examples/$f" "$work/$f"
-  done
-  (cd "$work" && env -i PATH=/usr/bin:/bin LANG=C.UTF-8 "$program" </dev/null >"$scratch/example.console")
-  status=$?
-  [ "$status" -eq 0 ] || fail "examples/: exit status $status"
-  if [ -d "$source/examples/expected" ]; then
-    (cd "$source/examples/expected" && find . -type f) | while IFS= read -r f; do
-      cmp -s "$source/examples/expected/$f" "$work/$f" || echo "FAIL: examples/: $f differs or is missing"
-    done | tee "$scratch/example.diff"
-    [ -s "$scratch/example.diff" ] && failures=$((failures + 1))
-  fi
-fi
+# The project's own example: exit status 0, and the console and every
+# output file byte for byte as in examples/expected/.
+work=$scratch/example
+mkdir -p "$work"
+cp "$source"/examples/*.* "$work/"
+(cd "$work" && env -i PATH=/usr/bin:/bin LANG=C.UTF-8 "$program" </dev/null >"$scratch/example.console")
+status=$?
+[ "$status" -eq 0 ] || fail "examples/: exit status $status"
+cmp -s "$scratch/example.console" "$source/examples/expected/console" || fail "examples/: console differs"
+for f in "$source"/examples/expected/*.sr; do
+  cmp -s "$f" "$work/$(basename "$f")" || fail "examples/: $(basename "$f") differs or is missing"
+done
+made=$(cd "$work" && ls)
+want=$( (cd "$source/examples" && ls -p | grep -v /; cd expected && ls ./*.sr | sed 's|^\./||') | sort)
+[ "$made" = "$want" ] || fail "examples/: the run left $(echo $made), not $(echo $want)"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures package check(s) failed"
