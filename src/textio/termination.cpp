@@ -96,21 +96,22 @@ std::string_view moduleNameOfSource(std::string_view path) {
 
 std::string_view moduleNameOf(const CallSite& site) { return moduleNameOfSource(site.file_name()); }
 
-void formatAddress(const CallSite& site, char (&out)[10]) {
-  const SourceFile* source = sourceFileOf(site.file_name());
+std::string addressOfSource(std::string_view path, std::uint_least32_t line) {
+  const SourceFile* source = sourceFileOf(path);
   const unsigned number = source != nullptr ? source->number : 0;
-  std::snprintf(out, sizeof out, "%04X:%04X", number & 0xFFFFu, site.line() & 0xFFFFu);
+  char address[10];
+  std::snprintf(address, sizeof address, "%04X:%04X", number & 0xFFFFu,
+                static_cast<unsigned>(line & 0xFFFFu));
+  return address;
 }
 
 std::string failureReport(FailureCode code, const CallSite& site) {
-  char address[10];
-  formatAddress(site, address);
   std::string report = "\r\n";
   report += failureMessage(static_cast<int>(code));
   report += " in module ";
   report += moduleNameOf(site);
   report += " at address ";
-  report += address;
+  report += addressOfSource(site.file_name(), site.line());
   report += "\r\n";
   return report;
 }

@@ -36,20 +36,6 @@ std::vector<std::string> caseEnvironment(const fs::path& file) {
   return readLines(file);
 }
 
-// The address in a failure report is the number of the source file that
-// made the failing call and its line. The line changes with every edit of
-// the code: the four digits after "at address SSSS:" are compared as a
-// placeholder, in the output and in the expectation alike.
-std::string maskAddresses(std::string text) {
-  static constexpr std::string_view kMarker = "at address ";
-  static constexpr std::size_t kSourceLength = 5;  // SSSS:
-  static constexpr std::size_t kLineLength = 4;    // LLLL
-  for (auto at = text.find(kMarker); at != std::string::npos; at = text.find(kMarker, at)) {
-    at = std::min(text.size(), at + kMarker.size() + kSourceLength);
-    text.replace(at, std::min(kLineLength, text.size() - at), "????");
-  }
-  return text;
-}
 
 class ConversionCase : public testing::TestWithParam<std::string> {};
 
@@ -67,7 +53,7 @@ TEST_P(ConversionCase, LeavesTheExpectedTreeConsoleAndStatus) {
 
   EXPECT_EQ(result.signal, 0);
   EXPECT_EQ(result.exitStatus, std::stoi(readFile(directory / "status")));
-  EXPECT_EQ(maskAddresses(result.output), maskAddresses(readFile(directory / "stdout")));
+  EXPECT_EQ(maskReportLine(result.output), maskReportLine(readFile(directory / "stdout")));
 
   const auto actual = readTree(work.path());
   const auto expected = readTree(directory / "after");

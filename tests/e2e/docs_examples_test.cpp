@@ -36,20 +36,6 @@ std::vector<std::string> caseNames() {
   return names;
 }
 
-// The failure report names a place in the program that differs from build
-// to build: its address is compared as a shape only.
-std::string maskAddress(std::string console) {
-  static constexpr std::string_view kAt = " at address ";
-  auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); };
-  for (std::size_t p = console.find(kAt); p != std::string::npos; p = console.find(kAt, p + 1)) {
-    const std::size_t a = p + kAt.size();
-    if (a + 9 > console.size() || console[a + 4] != ':') continue;
-    bool shape = true;
-    for (std::size_t i = 0; i < 9; ++i) shape = shape && (i == 4 || hex(console[a + i]));
-    if (shape) console.replace(a, 9, "XXXX:XXXX");
-  }
-  return console;
-}
 
 // Where two byte strings first differ, with a little of both around it.
 std::string firstDifference(const std::string& expected, const std::string& actual) {
@@ -96,9 +82,9 @@ TEST_P(DocsExample, RunGivesTheDocumentedFilesConsoleAndStatus) {
   const std::vector<std::string> status = readLines(dir / "status");
   ASSERT_EQ(status.size(), 1u);
   EXPECT_EQ(result.exitStatus, std::stoi(status[0]));
-  const std::string console = maskAddress(readFile(dir / "console"));
-  EXPECT_EQ(maskAddress(result.output), console)
-      << firstDifference(console, maskAddress(result.output));
+  const std::string console = maskReportLine(readFile(dir / "console"));
+  EXPECT_EQ(maskReportLine(result.output), console)
+      << firstDifference(console, maskReportLine(result.output));
   const auto actual = readTree(run.path());
   std::set<std::string> names;
   for (const auto& [name, bytes] : expected) names.insert(name);
@@ -203,8 +189,8 @@ TEST(DocsFormats, EveryShownFileMatchesItsExampleAndEveryExampleIsShown) {
     if (block.kind == "file" && !actual.ends_with("\r\n") && expected.ends_with("\r\n")) {
       expected.resize(expected.size() - 2);
     }
-    actual = maskAddress(actual);
-    expected = maskAddress(expected);
+    actual = maskReportLine(actual);
+    expected = maskReportLine(expected);
     EXPECT_TRUE(expected == actual) << firstDifference(expected, actual);
   }
   for (const auto& name : caseNames()) {

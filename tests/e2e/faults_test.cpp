@@ -76,18 +76,17 @@ const std::string kRecordA = "\"P\"    12.50\"ABCDEFGH\" \"-\" \r\n";
 const std::string kLineB = "       2BBBBBBBB";
 const std::string kRecordB = "\"P\"     2.00\"BBBBBBBB\" \"-\" \r\n";
 
-// The report on a redirected console, its address masked.
-std::string report(const std::string& message) {
-  return kCrLf + message + " in module tormex   at address ????:????" + kCrLf;
+// The report on a redirected console, its line masked: the failing call
+// was made in the source file whose number is given.
+std::string report(const std::string& message, const std::string& source) {
+  return kCrLf + message + " in module tormex   at address " + source + ":????" + kCrLf;
 }
 
-std::string maskAddress(std::string text) {
-  const std::string marker = "at address ";
-  for (auto at = text.find(marker); at != std::string::npos; at = text.find(marker, at + 1)) {
-    if (at + marker.size() + 9 <= text.size()) text.replace(at + marker.size(), 9, "????:????");
-  }
-  return text;
-}
+// The numbers of the source files that make the program's failing calls.
+const char* const kSettings = "0011";
+const char* const kConverter = "0012";
+const char* const kWriter = "0013";
+const char* const kConversionSources[] = {"0010", kSettings, kConverter, kWriter};
 
 // "が見つからない" (is not found).
 const std::string kIsNotFound = "\x82\xaa\x8c\xa9\x82\xc2\x82\xa9\x82\xe7\x82\xc8\x82\xa2";
@@ -124,7 +123,7 @@ Outcome convert(const Tree& tree, RunOptions options = {}) {
   TempDir dir;
   writeTree(dir, tree);
   const RunResult result = runIn(dir, options);
-  return {result.exitStatus, maskAddress(result.output), readTree(dir.path())};
+  return {result.exitStatus, maskReportLine(result.output), readTree(dir.path())};
 }
 
 // A repeatable stream of bytes for the garbage tests.
@@ -214,7 +213,7 @@ TEST_P(DiskFull, EarlierFilesCompleteTheFailingOneAPrefix) {
     echoed += echoBefore(whole, refusedAt);
     break;
   }
-  EXPECT_EQ(cut.console, echoed + report("Disk full"));
+  EXPECT_EQ(cut.console, echoed + report("Disk full", kConverter));
   EXPECT_EQ(cut.after, expected);
 }
 
@@ -274,7 +273,7 @@ TEST(Faults, OutputFileThatCannotBeWritten) {
     const auto type = fs::symlink_status(dir.path() / "OUT1.sr").type();
     const RunResult result = runIn(dir);
     EXPECT_EQ(result.exitStatus, 255) << c.what;
-    EXPECT_EQ(maskAddress(result.output), kRecordA + report("Path/File access error")) << c.what;
+    EXPECT_EQ(maskReportLine(result.output), kRecordA + report("Path/File access error", kWriter)) << c.what;
     EXPECT_EQ(readTree(dir.path()), with(made, {{"OUT.sr", kHeader + kRecordA}})) << c.what;
     EXPECT_EQ(fs::symlink_status(dir.path() / "OUT1.sr").type(), type) << c.what;
   }
@@ -288,7 +287,7 @@ TEST(Faults, NoFileHandleLeft) {
   options.openFileLimit = 4;
   const Outcome outcome = convert(before, options);
   EXPECT_EQ(outcome.status, 255);
-  EXPECT_EQ(outcome.console, report("Too many files"));
+  EXPECT_EQ(outcome.console, report("Too many files", kWriter));
   EXPECT_EQ(outcome.after, before);
 
   options.openFileLimit = 5;
@@ -299,7 +298,7 @@ TEST(Faults, OutputDirectoryThatDoesNotExist) {
   const Tree before = inputs(kLineA + kCrLf, kModel, settingsFile("NODIR\\OUT"));
   const Outcome outcome = convert(before);
   EXPECT_EQ(outcome.status, 255);
-  EXPECT_EQ(outcome.console, report("Path not found"));
+  EXPECT_EQ(outcome.console, report("Path not found", kWriter));
   EXPECT_EQ(outcome.after, before);
 }
 
@@ -312,7 +311,7 @@ TEST(Faults, OutputFileThatIsTheDataFile) {
                        {"DATA.SR", kLineA + kCrLf}};
   const Outcome outcome = convert(before);
   EXPECT_EQ(outcome.status, 255);
-  EXPECT_EQ(outcome.console, report("File already open"));
+  EXPECT_EQ(outcome.console, report("File already open", kWriter));
   EXPECT_EQ(outcome.after, before);
 }
 
@@ -383,7 +382,7 @@ TEST(Faults, DataLineLongerThanTheTextLimit) {
   const Tree tooLong = inputs(kLineA + kCrLf + longest + "x" + kCrLf + kLineB + kCrLf);
   const Outcome failed = convert(tooLong);
   EXPECT_EQ(failed.status, 255);
-  EXPECT_EQ(failed.console, kRecordA + report("Out of string space"));
+  EXPECT_EQ(failed.console, kRecordA + report("Out of string space", kConverter));
   EXPECT_EQ(failed.after, with(tooLong, {{"OUT.sr", kHeader + kRecordA}}));
 }
 
@@ -393,7 +392,7 @@ TEST(Faults, TemplateNoteLineLongerThanTheTextLimit) {
   const Tree before = inputs(kLineA + kCrLf, joinLines(lines));
   const Outcome outcome = convert(before);
   EXPECT_EQ(outcome.status, 255);
-  EXPECT_EQ(outcome.console, report("Out of string space"));
+  EXPECT_EQ(outcome.console, report("Out of string space", kConverter));
   EXPECT_EQ(outcome.after, before);
 }
 
@@ -449,7 +448,7 @@ TEST(Faults, CtrlZEndsTheData) {
   const Tree inTemplate = inputs(kLineA + kCrLf, cutModel);
   const Outcome c = convert(inTemplate);
   EXPECT_EQ(c.status, 255);
-  EXPECT_EQ(c.console, report("Input past end of file"));
+  EXPECT_EQ(c.console, report("Input past end of file", kConverter));
   EXPECT_EQ(c.after, inTemplate);
 
   const Tree afterNotes = inputs(kLineA + kCrLf, kHeader + "\x1a" + "garbage");
@@ -519,7 +518,7 @@ TEST(Faults, TemplateCutOffAtEveryLine) {
       const Tree before = inputs(kLineA + kCrLf, model);
       const Outcome outcome = convert(before);
       EXPECT_EQ(outcome.status, 255) << kept << " lines";
-      EXPECT_EQ(outcome.console, report("Input past end of file")) << kept << " lines";
+      EXPECT_EQ(outcome.console, report("Input past end of file", kConverter)) << kept << " lines";
       EXPECT_EQ(outcome.after, before) << kept << " lines";
     }
   }
@@ -537,7 +536,7 @@ TEST(Faults, SettingsCutOffAtEveryLine) {
     const Tree before = inputs(kLineA + kCrLf, kModel, settings.substr(0, end));
     const Outcome outcome = convert(before);
     EXPECT_EQ(outcome.status, 255) << kept << " lines";
-    EXPECT_EQ(outcome.console, report("Input past end of file")) << kept << " lines";
+    EXPECT_EQ(outcome.console, report("Input past end of file", kSettings)) << kept << " lines";
     EXPECT_EQ(outcome.after, before) << kept << " lines";
     end = settings.find(kCrLf, end) + 2;
   }
@@ -561,7 +560,7 @@ TEST(Faults, BlankLinesUpToTheSectionCountersEnd) {
   const Tree over = inputs(data + kCrLf + kLineB + kCrLf);
   const Outcome failed = convert(over);
   EXPECT_EQ(failed.status, 255);
-  EXPECT_EQ(failed.console, kRecordA + report("Overflow"));
+  EXPECT_EQ(failed.console, kRecordA + report("Overflow", kConverter));
   EXPECT_EQ(failed.after, with(over, {{"OUT.sr", kHeader + kRecordA}}));
 }
 
@@ -581,7 +580,8 @@ void expectCleanEnd(const Tree& before, const Outcome& outcome, const std::strin
         "Syntax error",        "Illegal function call",  "Overflow", "Type mismatch",
         "Out of string space", "Input past end of file", "Disk full"};
     const bool known = std::any_of(messages.begin(), messages.end(), [&](const std::string& m) {
-      return outcome.console.ends_with(report(m));
+      return std::any_of(std::begin(kConversionSources), std::end(kConversionSources),
+                         [&](const char* source) { return outcome.console.ends_with(report(m, source)); });
     });
     EXPECT_TRUE(known) << what << ": " << outcome.console;
   }

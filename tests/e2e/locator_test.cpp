@@ -21,17 +21,6 @@ std::string settingsNaming(const std::string& dataFile, const std::string& templ
          "\r\nwidth\r\n8\r\nfields\r\n1,2\r\nA,B\r\n";
 }
 
-// The report's address is the number of the source file that made the
-// failing call and its line; the line changes with every edit: it is masked.
-std::string maskAddress(std::string text) {
-  const std::string marker = "at address ";
-  constexpr std::size_t kSourceLength = 5;  // SSSS:
-  for (auto at = text.find(marker); at != std::string::npos; at = text.find(marker, at + 1)) {
-    const std::size_t line = at + marker.size() + kSourceLength;
-    if (line + 4 <= text.size()) text.replace(line, 4, "????");
-  }
-  return text;
-}
 
 RunResult runIn(const TempDir& dir, std::vector<std::string> extraEnv,
                 const std::string& subdir = "") {
@@ -131,7 +120,7 @@ TEST(Locator, BlankBeforeADriveInVelkaIsABadFileNameInTheSharedModule) {
   TempDir dir;
   dir.write("A/readme.txt", "x");
   const auto result = runIn(dir, {"VELKA=A; C:\\BIN"});
-  EXPECT_EQ(maskAddress(result.output),
+  EXPECT_EQ(maskReportLine(result.output),
             "\r\nBad file name in module ombrix   at address 0020:????\r\n");
   EXPECT_EQ(result.exitStatus, 255);
 }
@@ -139,7 +128,7 @@ TEST(Locator, BlankBeforeADriveInVelkaIsABadFileNameInTheSharedModule) {
 TEST(Locator, AnotherDriveIsDeviceUnavailable) {
   TempDir dir;
   const auto result = runIn(dir, {"VELKA=D:\\TOOLS"});
-  EXPECT_EQ(maskAddress(result.output),
+  EXPECT_EQ(maskReportLine(result.output),
             "\r\nDevice unavailable in module ombrix   at address 0020:????\r\n");
   EXPECT_EQ(result.exitStatus, 255);
 }
@@ -173,7 +162,7 @@ TEST(Driver, EmptyTemplateNameIsABadFileName) {
   dir.write("TORMEX.MEM", settingsNaming("DATA.TXT", ""));
   dir.write("DATA.TXT", "");
   const auto result = runIn(dir, {});
-  EXPECT_EQ(maskAddress(result.output),
+  EXPECT_EQ(maskReportLine(result.output),
             "\r\nBad file name in module tormex   at address 0010:????\r\n");
   EXPECT_EQ(result.exitStatus, 255);
 }
@@ -184,7 +173,7 @@ TEST(Driver, TenLineSettingsFileEndsWithInputPastEndOfFile) {
   settings.resize(settings.rfind("A,B"));  // the eleventh line removed
   dir.write("TORMEX.MEM", settings);
   const auto result = runIn(dir, {});
-  EXPECT_EQ(maskAddress(result.output),
+  EXPECT_EQ(maskReportLine(result.output),
             "\r\nInput past end of file in module tormex   at address 0011:????\r\n");
   EXPECT_EQ(result.exitStatus, 255);
 }

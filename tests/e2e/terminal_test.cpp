@@ -37,15 +37,6 @@ constexpr auto kPatience = std::chrono::seconds(30);
 
 const std::string kPrompt = "Hit any key to return to system";
 
-// The report's address depends on source lines: compare it masked.
-std::string maskAddress(std::string text) {
-  const std::string marker = "at address ";
-  for (auto at = text.find(marker); at != std::string::npos; at = text.find(marker, at + 1)) {
-    const std::size_t start = at + marker.size();
-    if (start + 9 <= text.size() && text[start + 4] == ':') text.replace(start, 9, "????:????");
-  }
-  return text;
-}
 
 std::string repeat(char c, std::size_t n) { return std::string(n, c); }
 
@@ -330,7 +321,7 @@ void writeTenLineSettings(const TempDir& dir) {
 }
 
 const std::string kReportOnScreen =
-    "\r\nInput past end of file in module tormex   at address ????:????\r\n";
+    "\r\nInput past end of file in module tormex   at address 0011:????\r\n";
 
 TEST(TerminalNeedsSettings, FailureReportThenThePromptAndOneKey) {
   // Ctrl-C is a key like any other during the wait.
@@ -340,7 +331,7 @@ TEST(TerminalNeedsSettings, FailureReportThenThePromptAndOneKey) {
     PtyRun run(dir.path());
     // A key typed before the prompt does not count.
     run.type("e");
-    ASSERT_TRUE(run.waitForScreen(kPrompt)) << maskAddress(run.screen());
+    ASSERT_TRUE(run.waitForScreen(kPrompt)) << maskReportLine(run.screen());
     ASSERT_TRUE(run.waitForKeyWaitMode());
     // Well beyond the pause: the early key must not have ended the wait.
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
@@ -350,7 +341,7 @@ TEST(TerminalNeedsSettings, FailureReportThenThePromptAndOneKey) {
     // The early key was echoed while the terminal was still cooked; the
     // report starts on a line of its own and the keys of the wait are not
     // shown.
-    std::string screen = maskAddress(run.screen());
+    std::string screen = maskReportLine(run.screen());
     if (screen.rfind("e", 0) == 0) screen.erase(0, 1);
     EXPECT_EQ(screen, kReportOnScreen + "\r\n" + kPrompt + "\r\n");
     EXPECT_EQ(run.exitStatus(), 255);
@@ -379,7 +370,7 @@ TEST(TerminalNeedsSettings, NoPromptUnlessBothEndsAreTerminals) {
     writeTenLineSettings(dir);
     PtyRun run(dir.path(), PtyRun::Wiring::InputFromDevNull);
     run.finish();
-    EXPECT_EQ(maskAddress(run.screen()), kReportOnScreen);
+    EXPECT_EQ(maskReportLine(run.screen()), kReportOnScreen);
     EXPECT_EQ(run.exitStatus(), 255);
   }
   {
@@ -387,7 +378,7 @@ TEST(TerminalNeedsSettings, NoPromptUnlessBothEndsAreTerminals) {
     writeTenLineSettings(dir);
     PtyRun run(dir.path(), PtyRun::Wiring::OutputToPipe);
     run.finish();
-    EXPECT_EQ(maskAddress(run.piped()), kReportOnScreen);
+    EXPECT_EQ(maskReportLine(run.piped()), kReportOnScreen);
     EXPECT_EQ(run.screen(), "");
     EXPECT_EQ(run.exitStatus(), 255);
     expectSettingsRestored(run);

@@ -72,6 +72,10 @@ printf '  TORMEX.MEM \x83\x74\x83\x40\x83\x43\x83\x8b\x82\xaa\x8c\xa9\x82\xc2\x8
 [ "$status" -eq 1 ] || fail "empty directory: exit status $status, not 1"
 cmp -s "$scratch/empty.out" "$scratch/empty.expected" || fail "empty directory: console differs: $(od -An -c "$scratch/empty.out" | head -3)"
 
+# A failure report's address with its line masked, as the C++ tests'
+# maskReportLine does: the source file's number is compared, the line is not.
+mask_report_line() { sed -E 's/( at address [0-9A-F]{4}):[0-9A-F]{4}/\1:????/'; }
+
 # Runs the installed program on a case directory laid out like docs/examples/*:
 # in/ the starting tree, out/ the files it makes, console, status.
 run_case() {
@@ -85,8 +89,8 @@ run_case() {
   (cd "$work" && env -i "${env[@]}" "$program" </dev/null >"$scratch/$name.console")
   local status=$?
   [ "$status" -eq "$(cat "$dir/status")" ] || fail "$name: exit status $status, not $(cat "$dir/status")"
-  sed -E 's/ at address [0-9A-F]{4}:[0-9A-F]{4}/ at address XXXX:XXXX/' "$scratch/$name.console" >"$scratch/$name.got"
-  sed -E 's/ at address [0-9A-F]{4}:[0-9A-F]{4}/ at address XXXX:XXXX/' "$dir/console" >"$scratch/$name.want"
+  mask_report_line <"$scratch/$name.console" >"$scratch/$name.got"
+  mask_report_line <"$dir/console" >"$scratch/$name.want"
   cmp -s "$scratch/$name.got" "$scratch/$name.want" || fail "$name: console differs"
   if [ -d "$dir/out" ]; then
     (cd "$dir/out" && find . -type f) | while IFS= read -r f; do

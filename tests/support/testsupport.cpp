@@ -204,4 +204,23 @@ RunResult runProgram(const RunOptions& options) {
   return result;
 }
 
+std::string maskReportLine(std::string text) {
+  static constexpr std::string_view kMarker = " at address ";
+  const auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); };
+  for (auto at = text.find(kMarker); at != std::string::npos; at = text.find(kMarker, at + 1)) {
+    const std::size_t address = at + kMarker.size();
+    if (address + 9 > text.size() || text[address + 4] != ':') continue;
+    bool shaped = true;
+    for (std::size_t i = 0; i < 9; ++i) shaped = shaped && (i == 4 || hex(text[address + i]));
+    if (shaped) text.replace(address + 5, 4, "????");
+  }
+  return text;
+}
+
+std::ostream& operator<<(std::ostream& out, const Raised& raised) {
+  if (raised.code == 0) return out << "no failure";
+  return out << "failure " << raised.code << " (" << failureMessage(raised.code) << ") at "
+             << raised.site.file_name() << ":" << raised.site.line();
+}
+
 }  // namespace tormex::test

@@ -5,8 +5,11 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
+
+#include "textio/termination.h"
 
 namespace tormex::test {
 
@@ -88,5 +91,30 @@ inline std::filesystem::path sourceDir() { return TORMEX_SOURCE_DIR; }
 
 // A minimal environment for runs: a PATH without the settings file.
 std::vector<std::string> baseEnvironment();
+
+// A failure report's address with its line masked: the line half of every
+// "at address SSSS:LLLL" becomes "????", so that it does not change with
+// every edit of the code, while the source file's number is compared.
+std::string maskReportLine(std::string text);
+
+// What a call raised: the failure's code (0 when the call returned, which
+// is no code of the program) and the site the failure names.
+struct Raised {
+  int code = 0;
+  CallSite site;
+  bool operator==(int other) const { return code == other; }
+  bool operator==(FailureCode other) const { return code == static_cast<int>(other); }
+};
+std::ostream& operator<<(std::ostream& out, const Raised& raised);
+
+template <typename Call>
+Raised failureOf(Call&& call) {
+  try {
+    call();
+  } catch (const Failure& failure) {
+    return Raised{static_cast<int>(failure.code), failure.site};
+  }
+  return Raised{};
+}
 
 }  // namespace tormex::test

@@ -27,17 +27,15 @@ using test::WorkingDirectory;
 
 using namespace std::string_literals;
 
-// The failure code an action raises, 0 when it raises none. The report must
-// name the caller (this file), so the site has to be passed down.
-int failureOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Failure& failure) {
-    EXPECT_TRUE(std::string_view(failure.site.file_name()).ends_with("channels_test.cpp"))
-        << failure.site.file_name();
-    return static_cast<int>(failure.code);
+// What an action raises. The report must name the caller (this file), so
+// every channel operation passes its site down.
+test::Raised failureOf(const std::function<void()>& action) {
+  const test::Raised raised = test::failureOf(action);
+  if (raised.code != 0) {
+    EXPECT_TRUE(std::string_view(raised.site.file_name()).ends_with("channels_test.cpp"))
+        << raised.site.file_name();
   }
-  return 0;
+  return raised;
 }
 
 class Channels : public ::testing::Test {

@@ -14,16 +14,7 @@ namespace fs = std::filesystem;
 using test::TempDir;
 using test::WorkingDirectory;
 
-// The failure a call raises, or nothing.
-template <typename Call>
-std::optional<Failure> failureOf(Call call) {
-  try {
-    call();
-  } catch (const Failure& failure) {
-    return failure;
-  }
-  return std::nullopt;
-}
+using test::failureOf;
 
 TEST(NormalizeFileSpec, GivesTheFullForm) {
   TempDir dir;
@@ -51,13 +42,11 @@ TEST(NormalizeFileSpec, RaisesAtTheCallersSite) {
   for (const auto& c : cases) {
     const CallSite here = CallSite::current();
     const auto failure = failureOf([&] { detail::normalizeFileSpec(c.fileSpec, here); });
-    ASSERT_TRUE(failure.has_value()) << c.fileSpec;
-    EXPECT_EQ(failure->code, c.code) << c.fileSpec;
-    EXPECT_EQ(failure->site.line(), here.line()) << c.fileSpec;
+    EXPECT_EQ(failure, c.code) << c.fileSpec;
+    EXPECT_EQ(failure.site.line(), here.line()) << c.fileSpec;
     const auto found = failureOf([&] { findFirstFile(c.fileSpec, here); });
-    ASSERT_TRUE(found.has_value()) << c.fileSpec;
-    EXPECT_EQ(found->code, c.code) << c.fileSpec;
-    EXPECT_EQ(found->site.line(), here.line()) << c.fileSpec;
+    EXPECT_EQ(found, c.code) << c.fileSpec;
+    EXPECT_EQ(found.site.line(), here.line()) << c.fileSpec;
   }
 }
 

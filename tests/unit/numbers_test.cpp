@@ -12,19 +12,12 @@
 #include <string>
 #include <utility>
 
+#include "support/testsupport.h"
+
 namespace tormex {
 namespace {
 
-// The failure code that a call raises, or 0 when it returns.
-template <typename F>
-int failureOf(F&& call) {
-  try {
-    call();
-  } catch (const Failure& failure) {
-    return static_cast<int>(failure.code);
-  }
-  return 0;
-}
+using test::failureOf;
 
 // Where long double has a 64-bit significand (x87), the nearest Double to a
 // decimal text by way of a correctly rounded long double is the value that
@@ -303,7 +296,7 @@ TEST(TextToNumber, PlainDecimalTextGivesWhatTheWholeRuleGives) {
   auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
   auto outcome = [](auto&& convert, const std::string& text) {
     Double value = 0;
-    const int failure = failureOf([&] { value = convert(text); });
+    const int failure = failureOf([&] { value = convert(text); }).code;
     return std::pair<int, Double>(failure, value);
   };
   const auto asText = [](const std::string& t) { return textToNumber(t); };

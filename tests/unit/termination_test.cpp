@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "support/testsupport.h"
@@ -41,20 +42,32 @@ TEST(FailureMessage, KnowsEveryCodeTheProgramMeets) {
 }
 
 TEST(FailureReport, NamesTheModuleAndTheCallSite) {
+  // This file is no source file of the program: its number is 0.
   const auto site = CallSite::current();
-  const std::string report = failureReport(FailureCode::InputPastEndOfFile, site);
-  char address[10];
-  formatAddress(site, address);
-  EXPECT_EQ(report, std::string("\r\nInput past end of file in module tormex   at address ") +
-                        address + "\r\n");
-  // Four upper-case hexadecimal digits, a colon, four more.
-  ASSERT_EQ(std::string(address).size(), 9u);
-  EXPECT_EQ(address[4], ':');
-  EXPECT_EQ(std::string(address).substr(5), [&] {
-    char line[5];
-    std::snprintf(line, sizeof line, "%04X", site.line());
-    return std::string(line);
-  }());
+  const unsigned line = __LINE__ - 1;
+  char lineDigits[5];
+  std::snprintf(lineDigits, sizeof lineDigits, "%04X", line);
+  EXPECT_EQ(failureReport(FailureCode::InputPastEndOfFile, site),
+            std::string("\r\nInput past end of file in module tormex   at address 0000:") +
+                lineDigits + "\r\n");
+}
+
+TEST(SourceAddress, IsTheFileNumberAndTheLine) {
+  struct Case {
+    const char* path;
+    std::uint_least32_t line;
+    const char* address;
+  };
+  const Case cases[] = {
+      {"/home/u/tormex/src/conv/converter.cpp", 0xE8, "0012:00E8"},
+      {"C:\\shared\\tormex\\src\\textio\\channels.cpp", 1, "0035:0001"},
+      {"src/shared/locator.cpp", 0x1ABCD, "0020:ABCD"},  // the line's low 16 bits
+      {"main.cpp", 0, "0001:0000"},
+      {"/home/u/tormex/src/textio/pictures.cpp", 0xFFFF, "0036:FFFF"},
+      {"/home/u/tormex/tests/support/testsupport.cpp", 10, "0000:000A"},
+      {"/home/u/tormex/src/conv/converter.h", 10, "0000:000A"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(addressOfSource(c.path, c.line), c.address) << c.path;
 }
 
 TEST(ModuleName, IsOmbrixForTheSharedRoutinesWhereverTheTreeStands) {

@@ -2,19 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "support/testsupport.h"
+
 namespace tormex {
 namespace {
 
-template <typename F>
-FailureCode failureOf(F&& f) {
-  try {
-    f();
-  } catch (const Failure& failure) {
-    return failure.code;
-  }
-  ADD_FAILURE() << "no failure raised";
-  return FailureCode{};
-}
+using test::failureOf;
 
 TEST(FindText, FindsBytePositionsFromOne) {
   EXPECT_EQ(findText("A.B", "."), 2);

@@ -8,14 +8,7 @@
 namespace tormex {
 namespace {
 
-FailureCode failureOf(void (*body)()) {
-  try {
-    body();
-  } catch (const Failure& failure) {
-    return failure.code;
-  }
-  return FailureCode{};
-}
+using test::failureOf;
 
 TEST(ProfileCounts, RoundTiesToEvenFromTheSingleValues) {
   struct Case {
