@@ -83,10 +83,11 @@ std::string report(const std::string& message, const std::string& source) {
 }
 
 // The numbers of the source files that make the program's failing calls.
+const char* const kDriver = "0010";
 const char* const kSettings = "0011";
 const char* const kConverter = "0012";
 const char* const kWriter = "0013";
-const char* const kConversionSources[] = {"0010", kSettings, kConverter, kWriter};
+const char* const kConversionSources[] = {kDriver, kSettings, kConverter, kWriter};
 
 // "が見つからない" (is not found).
 const std::string kIsNotFound = "\x82\xaa\x8c\xa9\x82\xc2\x82\xa9\x82\xe7\x82\xc8\x82\xa2";
@@ -238,7 +239,7 @@ TEST(Faults, FileSizeLimitIsDiskFull) {
     const RunResult result = runIn(dir, options);
     EXPECT_EQ(result.signal, 0) << limit;
     EXPECT_EQ(result.exitStatus, 255) << limit;
-    EXPECT_EQ(maskAddress(result.output), kRecordA + report("Disk full")) << limit;
+    EXPECT_EQ(maskReportLine(result.output), kRecordA + report("Disk full", kConverter)) << limit;
     EXPECT_EQ(readTree(dir.path()), with(before, {{"OUT.sr", whole.substr(0, limit)}})) << limit;
   }
 }
@@ -703,7 +704,7 @@ TEST(Faults, SlowNonBlockingStandardOutput) {
     EXPECT_TRUE(slow.console == normal.console);
     EXPECT_TRUE(slow.after == normal.after);
   }
-  EXPECT_TRUE(convert(fails).console.ends_with(report("Out of string space")));
+  EXPECT_TRUE(convert(fails).console.ends_with(report("Out of string space", kConverter)));
 }
 
 TEST(Faults, PathEntryWithABackslashInAName) {
@@ -756,7 +757,7 @@ bool convertOnReadOnlyFileSystem(const Tree& tree, const Tree& files, Outcome& o
     std::string answer = "-";
     if (ready) {
       const RunResult result = runIn(dir);
-      answer = std::to_string(result.exitStatus) + " " + maskAddress(result.output);
+      answer = std::to_string(result.exitStatus) + " " + maskReportLine(result.output);
     }
     const ssize_t written = ::write(channel[1], answer.data(), answer.size());
     ::_exit(written == static_cast<ssize_t>(answer.size()) ? 0 : 1);
@@ -787,7 +788,7 @@ TEST(Faults, ReadOnlyFileSystem) {
       GTEST_SKIP() << "no mount namespace for a read-only file system";
     }
     EXPECT_EQ(outcome.status, 255) << files.size();
-    EXPECT_EQ(outcome.console, report("Permission denied")) << files.size();
+    EXPECT_EQ(outcome.console, report("Permission denied", kWriter)) << files.size();
     EXPECT_EQ(outcome.after, before) << files.size();
   }
 }
@@ -810,7 +811,7 @@ TEST(Faults, RelativeNameOf126Bytes) {
     } else {
       ASSERT_EQ(name.size(), 127u);
       EXPECT_EQ(outcome.status, 255);
-      EXPECT_EQ(outcome.console, report("Bad file name"));
+      EXPECT_EQ(outcome.console, report("Bad file name", kDriver));
       EXPECT_EQ(outcome.after, with(before, settings));
     }
   }
@@ -828,7 +829,7 @@ TEST(Faults, DoubleByteLeadBeforeASeparatorOrControlByte) {
     fs::create_directory(dir.path() / "A\x81");
     const RunResult result = runIn(dir);
     EXPECT_EQ(result.exitStatus, 255) << base;
-    EXPECT_EQ(maskAddress(result.output), report("Bad file name")) << base;
+    EXPECT_EQ(maskReportLine(result.output), report("Bad file name", kWriter)) << base;
     EXPECT_EQ(readTree(dir.path()), before) << base;
   }
 }
