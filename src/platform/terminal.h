@@ -35,13 +35,21 @@ class TerminalEncoder {
   // Shift-JIS terminal, which has no such symbols.
   void appendControlPicture(std::string& out, unsigned char c) const;
 
+  // Whether the terminal takes the control sequences for BEL, FF, VT and the
+  // cursor moves; where it does not, those bytes show as control pictures.
+  bool takesSequences() const { return takesSequences_; }
+
  private:
   void appendReplacement(std::string& out) const;
   // Converts a double-byte character; false when it has no Unicode form.
   bool convertPair(std::string& out, const char (&pair)[2]);
 
   TerminalCharset charset_;
-  void* converter_;  // iconv_t from CP932 to UTF-8; null when the host has none
+  bool takesSequences_ = true;
+  // The host's state for the terminal: on POSIX the iconv_t from CP932 to
+  // UTF-8 (null when the host has none), on Windows the console's output
+  // mode to put back.
+  void* host_;
 };
 
 }  // namespace tormex::platform

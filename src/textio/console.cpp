@@ -56,8 +56,18 @@ void showTab(ConsoleScreen& screen, std::string& out) {
   } while ((screen.column - 1) % 8 != 0);
 }
 
+void showControlPicture(ConsoleScreen& screen, unsigned char c, std::string& out) {
+  beginCell(screen, 1, out);
+  screen.terminal->appendControlPicture(out, c);
+  ++screen.column;
+}
+
 // Terminal: a control byte other than CR, LF and TAB.
 void showControl(ConsoleScreen& screen, unsigned char c, std::string& out) {
+  if (!screen.terminal->takesSequences()) {
+    showControlPicture(screen, c, out);
+    return;
+  }
   switch (c) {
     case 0x07:  // BEL
       out += '\a';
@@ -89,9 +99,7 @@ void showControl(ConsoleScreen& screen, unsigned char c, std::string& out) {
       out += "\x1b[B";
       break;
     default:  // shown, never sent: data cannot drive the terminal
-      beginCell(screen, 1, out);
-      screen.terminal->appendControlPicture(out, c);
-      ++screen.column;
+      showControlPicture(screen, c, out);
       break;
   }
 }

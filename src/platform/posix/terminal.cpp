@@ -6,16 +6,11 @@
 #include <clocale>
 #include <string>
 
-#include "platform/codepage.h"
-
 namespace tormex::platform {
 
 namespace {
 
 const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
-
-constexpr bool isHalfWidthKatakana(unsigned char c) { return c >= 0xA1 && c <= 0xDF; }
-constexpr bool isControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
 
 // A character set name without case, "-" and "_": "Shift_JIS" is "SHIFTJIS".
 std::string canonicalName(const char* name) {
@@ -26,20 +21,6 @@ std::string canonicalName(const char* name) {
     out += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
   }
   return out;
-}
-
-void appendUtf8(std::string& out, unsigned codePoint) {
-  // Only code points of the Basic Multilingual Plane are ever shown here.
-  if (codePoint < 0x80) {
-    out += static_cast<char>(codePoint);
-  } else if (codePoint < 0x800) {
-    out += static_cast<char>(0xC0 | (codePoint >> 6));
-    out += static_cast<char>(0x80 | (codePoint & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (codePoint >> 12));
-    out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (codePoint & 0x3F));
-  }
 }
 
 }  // namespace
@@ -61,34 +42,20 @@ TerminalCharset terminalCharset() {
   return charset;
 }
 
-TerminalEncoder::TerminalEncoder(TerminalCharset charset) : charset_(charset), converter_(nullptr) {
+// Every control sequence the console writes is an ANSI one that a terminal
+// takes.
+TerminalEncoder::TerminalEncoder(TerminalCharset charset) : charset_(charset), host_(nullptr) {
   const iconv_t cd = ::iconv_open("UTF-8", "CP932");
-  if (cd != kNoConverter) converter_ = cd;
+  if (cd != kNoConverter) host_ = cd;
 }
 
 TerminalEncoder::~TerminalEncoder() {
-  if (converter_ != nullptr) ::iconv_close(static_cast<iconv_t>(converter_));
-}
-
-void TerminalEncoder::appendReplacement(std::string& out) const {
-  if (charset_ == TerminalCharset::ShiftJis) {
-    out += '?';
-  } else {
-    out += "\xEF\xBF\xBD";  // U+FFFD
-  }
-}
-
-void TerminalEncoder::appendControlPicture(std::string& out, unsigned char c) const {
-  if (charset_ == TerminalCharset::ShiftJis) {
-    out += '?';
-  } else {
-    appendUtf8(out, c == 0x7F ? 0x2421u : 0x2400u + c);
-  }
+  if (host_ != nullptr) ::iconv_close(static_cast<iconv_t>(host_));
 }
 
 bool TerminalEncoder::convertPair(std::string& out, const char (&pair)[2]) {
-  if (converter_ == nullptr) return false;
-  const auto cd = static_cast<iconv_t>(converter_);
+  if (host_ == nullptr) return false;
+  const auto cd = static_cast<iconv_t>(host_);
   char in[2] = {pair[0], pair[1]};
   char converted[8];
   char* inPointer = in;
@@ -106,34 +73,6 @@ bool TerminalEncoder::convertPair(std::string& out, const char (&pair)[2]) {
     out.append(converted, sizeof converted - outLeft);
   }
   return true;
-}
-
-void TerminalEncoder::appendCharacter(std::string& out, std::string_view character) {
-  if (character.size() == 2) {
-    const char pair[2] = {character[0], character[1]};
-    if (isLeadByte(static_cast<unsigned char>(pair[0])) && convertPair(out, pair)) return;
-    appendReplacement(out);
-    appendReplacement(out);
-    return;
-  }
-  if (character.size() != 1) return;
-  // Single bytes follow the same table, kept here without a call into iconv:
-  // ASCII as it is, 0xA1 to 0xDF the half-width katakana U+FF61 to U+FF9F,
-  // every other byte (a lone lead byte among them) without a form.
-  const auto c = static_cast<unsigned char>(character[0]);
-  if (isControl(c)) {
-    appendControlPicture(out, c);
-  } else if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (isHalfWidthKatakana(c)) {
-    if (charset_ == TerminalCharset::ShiftJis) {
-      out += static_cast<char>(c);
-    } else {
-      appendUtf8(out, 0xFF61u + (c - 0xA1u));
-    }
-  } else {
-    appendReplacement(out);
-  }
 }
 
 }  // namespace tormex::platform

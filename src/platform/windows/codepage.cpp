@@ -1,0 +1,48 @@
+#include "platform/codepage.h"
+
+#include "platform/windows/widetext.h"
+
+namespace tormex::platform {
+
+namespace {
+
+bool isAscii(std::string_view text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::string> hostToProgram(std::string_view utf8) {
+  if (isAscii(utf8)) return std::string(utf8);
+  return windows::toProgram(windows::widen(utf8));
+}
+
+std::string hostToProgramKeeping(std::string_view utf8) {
+  // A character with no CP932 form is seen as "?".
+  if (isAscii(utf8)) return std::string(utf8);
+  return windows::toProgram(windows::widen(utf8), '?').value_or(std::string{});
+}
+
+std::string programToHost(std::string_view cp932) {
+  if (isAscii(cp932)) return std::string(cp932);
+  if (auto wide = windows::fromProgram(cp932)) return windows::narrow(*wide);
+  // Character by character: a byte without a Unicode form (a lone lead
+  // byte, an unassigned code) goes on as the replacement character.
+  std::wstring wide;
+  for (std::size_t i = 0; i < cp932.size();) {
+    const std::size_t n =
+        isLeadByte(static_cast<unsigned char>(cp932[i])) && i + 1 < cp932.size() ? 2 : 1;
+    if (auto part = windows::fromProgram(cp932.substr(i, n))) {
+      wide += *part;
+    } else {
+      wide.append(n, L'\xFFFD');
+    }
+    i += n;
+  }
+  return windows::narrow(wide);
+}
+
+}  // namespace tormex::platform

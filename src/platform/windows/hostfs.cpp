@@ -1,0 +1,511 @@
+#include "platform/hostfs.h"
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "platform/codepage.h"
+#include "platform/windows/widetext.h"
+
+namespace tormex::platform {
+
+namespace {
+
+using windows::narrow;
+using windows::widen;
+
+// File handles travel through the layer's interface as int. Windows keeps
+// kernel handle values within 32 bits (so that 32-bit and 64-bit programs
+// can share them), so the value fits and sign-extends back unchanged.
+int toDescriptor(HANDLE handle) {
+  return static_cast<int>(reinterpret_cast<std::intptr_t>(handle));
+}
+HANDLE toHandle(int fd) { return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(fd)); }
+
+// The host path for a Win32 call. A path beyond the classic limit goes as an
+// extended-length path; the layer's paths are always full, with "\" only.
+std::wstring hostCall(const std::string& path) {
+  std::wstring wide = widen(path);
+  if (wide.size() < MAX_PATH - 12 || wide.starts_with(L"\\\\?\\")) return wide;
+  if (wide.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + wide.substr(2);
+  return L"\\\\?\\" + wide;
+}
+
+std::string childPath(const std::string& directory, std::string_view name) {
+  std::string path = directory;
+  path.push_back('\\');
+  path.append(name);
+  return path;
+}
+
+struct Entry {
+  std::string name;  // UTF-8
+  DWORD attributes = 0;
+};
+
+bool isDirectory(DWORD attributes) { return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
+bool isRegular(DWORD attributes) {
+  return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+}
+
+HostStatus listError(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_DIRECTORY:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+      return HostStatus::PathNotFound;
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return HostStatus::NoHandles;
+    case ERROR_NOT_READY:
+      return HostStatus::NotReady;
+    case ERROR_ACCESS_DENIED:
+      return HostStatus::AccessDenied;
+    default:
+      return HostStatus::DeviceError;
+  }
+}
+
+// The entries of a host directory, "." and ".." left out, in byte order of
+// their names. An unreadable directory lists nothing; status tells why.
+HostStatus listDirectory(const std::string& directory, std::vector<Entry>& entries) {
+  entries.clear();
+  WIN32_FIND_DATAW found;
+  const HANDLE search = ::FindFirstFileExW(hostCall(childPath(directory, "*")).c_str(),
+                                           FindExInfoBasic, &found, FindExSearchNameMatch,
+                                           nullptr, FIND_FIRST_EX_LARGE_FETCH);
+  if (search == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    // An empty root has no entries at all.
+    return error == ERROR_FILE_NOT_FOUND ? HostStatus::Ok : listError(error);
+  }
+  do {
+    const std::wstring_view name = found.cFileName;
+    if (name == L"." || name == L"..") continue;
+    entries.push_back({narrow(name), found.dwFileAttributes});
+  } while (::FindNextFileW(search, &found));
+  ::FindClose(search);
+  std::sort(entries.begin(), entries.end(),
+            [](const Entry& a, const Entry& b) { return a.name < b.name; });
+  return HostStatus::Ok;
+}
+
+std::optional<DWORD> attributesOf(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!::GetFileAttributesExW(hostCall(path).c_str(), GetFileExInfoStandard, &data)) {
+    return std::nullopt;
+  }
+  return data.dwFileAttributes;
+}
+
+// The device names that every directory holds: CON, PRN, AUX, NUL, COM1 to
+// COM9 and LPT1 to LPT9, with or without an extension.
+bool isDeviceName(std::string_view name) {
+  std::string base(name.substr(0, name.find('.')));
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  for (char& c : base) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
+  }
+  if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL") return true;
+  return base.size() == 4 && (base.starts_with("COM") || base.starts_with("LPT")) &&
+         base[3] >= '1' && base[3] <= '9';
+}
+
+enum class Lookup { Found, Missing, Ambiguous, NoHandles };
+
+// Finds the host entry that a program component names in directory: the
+// name as the program spelled it, as the host finds it (ignoring case, its
+// own short names too), else the one entry whose DOS form equals the
+// component. With wantDirectory only directories count.
+Lookup lookUp(const std::string& directory, const NameComponent& component, bool wantDirectory,
+              std::string& hostName) {
+  const std::string spelled = programToHost(component.spelled);
+  if (const auto attributes = attributesOf(childPath(directory, spelled))) {
+    if (!wantDirectory || isDirectory(*attributes)) {
+      hostName = spelled;
+      return Lookup::Found;
+    }
+  }
+  std::vector<Entry> entries;
+  if (listDirectory(directory, entries) == HostStatus::NoHandles) return Lookup::NoHandles;
+  const Entry* match = nullptr;
+  int matches = 0;
+  for (const auto& entry : entries) {
+    if (wantDirectory && !isDirectory(entry.attributes)) continue;
+    const auto dos = dosFormOf(entry.name);
+    if (dos && *dos == component.dos) {
+      match = &entry;
+      ++matches;
+    }
+  }
+  if (matches == 0) return Lookup::Missing;
+  if (matches > 1) return Lookup::Ambiguous;
+  hostName = match->name;
+  return Lookup::Found;
+}
+
+HostStatus resolveDirectories(const NormalizedName& name, std::string& directory) {
+  directory = name.hostRoot;
+  std::size_t count = name.components.size();
+  if (!name.lastIsEmpty && count > 0) --count;
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto& component = name.components[i];
+    if (component.fromHost) {
+      directory = childPath(directory, component.host);
+      continue;
+    }
+    std::string hostName;
+    const Lookup found = lookUp(directory, component, true, hostName);
+    if (found == Lookup::NoHandles) return HostStatus::NoHandles;
+    if (found != Lookup::Found) return HostStatus::PathNotFound;
+    directory = childPath(directory, hostName);
+  }
+  return HostStatus::Ok;
+}
+
+FileIdentity identityOf(const BY_HANDLE_FILE_INFORMATION& info) {
+  return {info.dwVolumeSerialNumber,
+          (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+// What an existing entry is: its kind, and for a regular file its identity
+// (volume serial number and file index, so that short names and hard links
+// of one file are one file).
+void describe(const std::string& path, DWORD attributes, ResolvedFile& out) {
+  out.exists = true;
+  out.regular = isRegular(attributes);
+  if (!out.regular) return;
+  const HANDLE handle =
+      ::CreateFileW(hostCall(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (::GetFileInformationByHandle(handle, &info)) out.identity = identityOf(info);
+  ::CloseHandle(handle);
+}
+
+HostStatus openError(DWORD error, bool creating) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+      return creating ? HostStatus::PathNotFound : HostStatus::NotFound;
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+      return HostStatus::PathNotFound;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT:
+      return HostStatus::SharingConflict;
+    case ERROR_TOO_MANY_OPEN_FILES:
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+    case ERROR_DISK_QUOTA_EXCEEDED:
+      return HostStatus::NoHandles;
+    case ERROR_NOT_READY:
+      return HostStatus::NotReady;
+    default:
+      return HostStatus::AccessDenied;
+  }
+}
+
+HostStatus transferError(DWORD error) {
+  switch (error) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+    case ERROR_DISK_QUOTA_EXCEEDED:
+      return HostStatus::NoSpace;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT:
+      return HostStatus::SharingConflict;
+    case ERROR_NOT_READY:
+    case ERROR_DEV_NOT_EXIST:
+      return HostStatus::NotReady;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_INVALID_HANDLE:
+      return HostStatus::AccessDenied;
+    default:
+      return HostStatus::DeviceError;
+  }
+}
+
+// Opens an existing file and checks that what was opened is a file on a disk
+// (something may have taken its place since it was resolved).
+HostStatus openExisting(const ResolvedFile& file, bool output, int& fd) {
+  const DWORD access = output ? GENERIC_WRITE : GENERIC_READ;
+  // Input allows others to read and write; output allows them to read.
+  const DWORD share = output ? FILE_SHARE_READ : FILE_SHARE_READ | FILE_SHARE_WRITE;
+  const HANDLE handle = ::CreateFileW(hostCall(file.hostPath).c_str(), access, share, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return openError(::GetLastError(), false);
+  BY_HANDLE_FILE_INFORMATION info;
+  HostStatus status = HostStatus::Ok;
+  if (::GetFileType(handle) != FILE_TYPE_DISK || !::GetFileInformationByHandle(handle, &info) ||
+      !isRegular(info.dwFileAttributes)) {
+    status = HostStatus::AccessDenied;
+  } else if (output && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    status = HostStatus::AccessDenied;
+  }
+  if (status != HostStatus::Ok) {
+    ::CloseHandle(handle);
+    return status;
+  }
+  fd = toDescriptor(handle);
+  return HostStatus::Ok;
+}
+
+// The working directory split into its root ("X:" or "\\server\share") and
+// the components below it.
+struct HostDirectory {
+  std::string root;
+  std::vector<std::string> components;
+};
+
+std::optional<HostDirectory> splitHostPath(std::string path) {
+  if (path.starts_with("\\\\?\\UNC\\")) {
+    path = "\\\\" + path.substr(8);
+  } else if (path.starts_with("\\\\?\\")) {
+    path = path.substr(4);
+  }
+  HostDirectory out;
+  std::size_t rest = 0;
+  if (path.size() >= 2 && path[1] == ':') {
+    out.root = path.substr(0, 2);
+    rest = 2;
+  } else if (path.starts_with("\\\\")) {
+    // \\server\share: the root is the share.
+    const std::size_t server = path.find('\\', 2);
+    if (server == std::string::npos) return std::nullopt;
+    const std::size_t share = std::min(path.find('\\', server + 1), path.size());
+    out.root = path.substr(0, share);
+    rest = share;
+  } else {
+    return std::nullopt;
+  }
+  while (rest < path.size()) {
+    const std::size_t end = std::min(path.find('\\', rest), path.size());
+    if (end > rest) out.components.push_back(path.substr(rest, end - rest));
+    rest = end + 1;
+  }
+  return out;
+}
+
+std::optional<std::string> fullPathOf(const wchar_t* name) {
+  std::vector<wchar_t> buffer(MAX_PATH);
+  for (;;) {
+    const DWORD n = ::GetFullPathNameW(name, static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
+    if (n == 0) return std::nullopt;
+    if (n < buffer.size()) return narrow(std::wstring_view(buffer.data(), n));
+    buffer.resize(n + 1);
+  }
+}
+
+// Whether a drive letter names a drive that is there and ready.
+bool driveIsReady(char letter) {
+  const wchar_t root[] = {static_cast<wchar_t>(letter), L':', L'\\', L'\0'};
+  const UINT type = ::GetDriveTypeW(root);
+  if (type == DRIVE_UNKNOWN || type == DRIVE_NO_ROOT_DIR) return false;
+  // An empty card reader or drive answers "not ready".
+  const UINT previous = ::SetErrorMode(SEM_FAILCRITICALERRORS);
+  const BOOL ready =
+      ::GetVolumeInformationW(root, nullptr, 0, nullptr, nullptr, nullptr, nullptr, 0);
+  const DWORD error = ready ? ERROR_SUCCESS : ::GetLastError();
+  ::SetErrorMode(previous);
+  return ready || error != ERROR_NOT_READY;
+}
+
+}  // namespace
+
+std::optional<std::string> currentDirectory() {
+  std::vector<wchar_t> buffer(MAX_PATH);
+  for (;;) {
+    const DWORD n = ::GetCurrentDirectoryW(static_cast<DWORD>(buffer.size()), buffer.data());
+    if (n == 0) return std::nullopt;
+    if (n < buffer.size()) return narrow(std::wstring_view(buffer.data(), n));
+    buffer.resize(n + 1);
+  }
+}
+
+NameStatus normalizeName(std::string_view fileSpec, NormalizedName& out) {
+  out = NormalizedName{};
+  const NameDrive drive = nameDrive(fileSpec);
+  if (!drive.valid) return NameStatus::DeviceUnavailable;
+  const auto working = currentDirectory();
+  const auto here = working ? splitHostPath(*working) : std::nullopt;
+  // The current drive is the working directory's; a working directory on a
+  // share has no letter of its own and counts as drive C:.
+  const bool onShare = here && here->root.starts_with("\\\\");
+  char current = 'C';
+  if (here && !onShare) current = static_cast<char>(here->root[0] & ~0x20);
+  const char letter = drive.letter != 0 ? drive.letter : current;
+
+  std::optional<HostDirectory> base;
+  if (letter == current && here) {
+    base = here;
+  } else {
+    if (!driveIsReady(letter)) return NameStatus::DeviceUnavailable;
+    // "X:" alone is that drive's current directory, as the host keeps it.
+    const wchar_t name[] = {static_cast<wchar_t>(letter), L':', L'\0'};
+    if (const auto full = fullPathOf(name)) base = splitHostPath(*full);
+    if (!base) base = HostDirectory{std::string{letter, ':'}, {}};
+  }
+  std::optional<std::vector<std::string>> directory;
+  if (base) directory = base->components;
+  const NameStatus status = normalizeOnDrive(fileSpec, letter, directory, out);
+  if (base) out.hostRoot = base->root;
+  return status;
+}
+
+HostStatus resolveFile(const NormalizedName& name, ResolvedFile& out) {
+  out = ResolvedFile{};
+  if (name.hostRoot.empty()) return HostStatus::PathNotFound;
+  std::string directory;
+  const HostStatus status = resolveDirectories(name, directory);
+  if (status != HostStatus::Ok) return status;
+  if (name.lastIsEmpty) {
+    // The name is a directory itself.
+    out.hostPath = name.components.empty() ? directory + "\\" : directory;
+    if (const auto attributes = attributesOf(out.hostPath)) describe(out.hostPath, *attributes, out);
+    return HostStatus::Ok;
+  }
+  if (name.components.empty()) return HostStatus::PathNotFound;
+  const auto& last = name.components.back();
+  if (!last.fromHost && isDeviceName(last.dos)) {
+    // A device is never opened, whatever the directory.
+    out.hostPath = childPath(directory, programToHost(last.shaped));
+    out.exists = true;
+    out.regular = false;
+    return HostStatus::Ok;
+  }
+  std::string hostName;
+  Lookup found = Lookup::Found;
+  if (last.fromHost) {
+    hostName = last.host;
+  } else {
+    found = lookUp(directory, last, false, hostName);
+    if (found == Lookup::NoHandles) return HostStatus::NoHandles;
+  }
+  if (found == Lookup::Found) {
+    out.hostPath = childPath(directory, hostName);
+    if (const auto attributes = attributesOf(out.hostPath)) describe(out.hostPath, *attributes, out);
+    return HostStatus::Ok;
+  }
+  // Nothing matches: a new file gets the component as the program spelled
+  // it, in its 8.3 shape with its letter case kept.
+  out.hostPath = childPath(directory, programToHost(last.shaped));
+  out.ambiguous = found == Lookup::Ambiguous;
+  return HostStatus::Ok;
+}
+
+HostStatus openForInput(const ResolvedFile& file, int& fd) {
+  fd = -1;
+  if (!file.exists) return HostStatus::NotFound;
+  if (!file.regular) return HostStatus::AccessDenied;
+  return openExisting(file, false, fd);
+}
+
+HostStatus openForOutput(const ResolvedFile& file, int& fd) {
+  fd = -1;
+  if (file.ambiguous) return HostStatus::AccessDenied;
+  if (file.exists) {
+    if (!file.regular) return HostStatus::AccessDenied;
+    return openExisting(file, true, fd);
+  }
+  const HANDLE handle = ::CreateFileW(hostCall(file.hostPath).c_str(), GENERIC_WRITE,
+                                      FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                      nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return openError(::GetLastError(), true);
+  fd = toDescriptor(handle);
+  return HostStatus::Ok;
+}
+
+HostStatus cutToEmpty(int fd) {
+  const HANDLE handle = toHandle(fd);
+  LARGE_INTEGER start{};
+  if (!::SetFilePointerEx(handle, start, nullptr, FILE_BEGIN) || !::SetEndOfFile(handle)) {
+    return transferError(::GetLastError());
+  }
+  return HostStatus::Ok;
+}
+
+HostStatus readBlock(int fd, char* buffer, std::size_t size, std::size_t& got) {
+  got = 0;
+  while (got < size) {
+    DWORD n = 0;
+    const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(size - got, 1u << 30));
+    if (!::ReadFile(toHandle(fd), buffer + got, wanted, &n, nullptr)) {
+      const DWORD error = ::GetLastError();
+      if (error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE) break;
+      return transferError(error);
+    }
+    if (n == 0) break;
+    got += n;
+  }
+  return HostStatus::Ok;
+}
+
+HostStatus writeBlock(int fd, const char* data, std::size_t size, std::size_t& written) {
+  written = 0;
+  while (written < size) {
+    DWORD n = 0;
+    const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(size - written, 1u << 30));
+    if (!::WriteFile(toHandle(fd), data + written, wanted, &n, nullptr)) {
+      return transferError(::GetLastError());
+    }
+    written += n;
+    // A file on a disk takes less than it was given only when the disk is
+    // full.
+    if (n < wanted) return HostStatus::NoSpace;
+  }
+  return HostStatus::Ok;
+}
+
+HostStatus closeFile(int fd) {
+  if (::CloseHandle(toHandle(fd))) return HostStatus::Ok;
+  return transferError(::GetLastError());
+}
+
+HostStatus fileIdentity(int fd, FileIdentity& out) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!::GetFileInformationByHandle(toHandle(fd), &info)) return transferError(::GetLastError());
+  out = identityOf(info);
+  return HostStatus::Ok;
+}
+
+std::string findFirstMatch(const NormalizedName& name) {
+  if (name.components.empty() && !name.lastIsEmpty) return {};
+  const bool patternSearch =
+      name.lastIsEmpty || name.components.back().dos.find_first_of("*?") != std::string::npos;
+  // A hidden or system file does not match a search, as on DOS.
+  const auto searchable = [](DWORD attributes) {
+    return isRegular(attributes) &&
+           (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) == 0;
+  };
+  if (!patternSearch) {
+    ResolvedFile file;
+    if (resolveFile(name, file) != HostStatus::Ok || !file.exists || !file.regular) return {};
+    const auto attributes = attributesOf(file.hostPath);
+    if (!attributes || !searchable(*attributes)) return {};
+    const std::size_t slash = file.hostPath.rfind('\\');
+    return dosFormOf(std::string_view(file.hostPath).substr(slash + 1)).value_or(std::string{});
+  }
+  std::string directory;
+  if (name.hostRoot.empty() || resolveDirectories(name, directory) != HostStatus::Ok) return {};
+  const std::string pattern = name.lastIsEmpty ? "*.*" : name.components.back().dos;
+  std::vector<Entry> entries;
+  if (listDirectory(directory, entries) != HostStatus::Ok) return {};
+  for (const auto& entry : entries) {
+    if (!searchable(entry.attributes)) continue;
+    const auto dos = dosFormOf(entry.name);
+    if (dos && matchesDosPattern(*dos, pattern)) return *dos;
+  }
+  return {};
+}
+
+}  // namespace tormex::platform

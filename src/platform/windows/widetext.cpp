@@ -1,0 +1,58 @@
+#include "platform/windows/widetext.h"
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+namespace tormex::platform::windows {
+
+namespace {
+
+int size(std::size_t n) { return static_cast<int>(n); }
+
+}  // namespace
+
+std::wstring widen(std::string_view utf8) {
+  if (utf8.empty()) return {};
+  const int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size(utf8.size()), nullptr, 0);
+  std::wstring out(static_cast<std::size_t>(n), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size(utf8.size()), out.data(), n);
+  return out;
+}
+
+std::string narrow(std::wstring_view utf16) {
+  if (utf16.empty()) return {};
+  const int n = ::WideCharToMultiByte(CP_UTF8, 0, utf16.data(), size(utf16.size()), nullptr, 0,
+                                      nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(n), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, utf16.data(), size(utf16.size()), out.data(), n, nullptr,
+                        nullptr);
+  return out;
+}
+
+std::optional<std::string> toProgram(std::wstring_view utf16, std::optional<char> unknown) {
+  if (utf16.empty()) return std::string{};
+  // No best-fit mapping: a character without its own CP932 code must not
+  // turn into a look-alike (such as a "\" or a plain letter).
+  const char fill[2] = {unknown.value_or('?'), '\0'};
+  BOOL usedDefault = FALSE;
+  const int n = ::WideCharToMultiByte(kProgramCodePage, WC_NO_BEST_FIT_CHARS, utf16.data(),
+                                      size(utf16.size()), nullptr, 0, fill, &usedDefault);
+  if (n <= 0 || (usedDefault && !unknown)) return std::nullopt;
+  std::string out(static_cast<std::size_t>(n), '\0');
+  ::WideCharToMultiByte(kProgramCodePage, WC_NO_BEST_FIT_CHARS, utf16.data(), size(utf16.size()),
+                        out.data(), n, fill, nullptr);
+  return out;
+}
+
+std::optional<std::wstring> fromProgram(std::string_view cp932) {
+  if (cp932.empty()) return std::wstring{};
+  const int n = ::MultiByteToWideChar(kProgramCodePage, MB_ERR_INVALID_CHARS, cp932.data(),
+                                      size(cp932.size()), nullptr, 0);
+  if (n <= 0) return std::nullopt;
+  std::wstring out(static_cast<std::size_t>(n), L'\0');
+  ::MultiByteToWideChar(kProgramCodePage, MB_ERR_INVALID_CHARS, cp932.data(), size(cp932.size()),
+                        out.data(), n);
+  return out;
+}
+
+}  // namespace tormex::platform::windows
