@@ -22,6 +22,7 @@ enum class HostStatus {
   SharingConflict,   // refused because of a lock
   NoHandles,         // no file handle or directory entry left
   NoSpace,           // the disk is full (or the file size limit reached)
+  NotReady,          // the drive is not ready (a medium taken out)
   DeviceError        // any other error of the host
 };
 

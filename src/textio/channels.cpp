@@ -61,6 +61,7 @@ FailureCode openFailure(HostStatus status) {
     case HostStatus::WriteProtected: return FailureCode::PermissionDenied;
     case HostStatus::NoHandles:
     case HostStatus::NoSpace: return FailureCode::TooManyFiles;
+    case HostStatus::NotReady: return FailureCode::DiskNotReady;
     default: return FailureCode::DeviceIoError;
   }
 }
@@ -72,6 +73,7 @@ FailureCode writeFailure(HostStatus status) {
     case HostStatus::AccessDenied: return FailureCode::PathFileAccessError;
     case HostStatus::SharingConflict:
     case HostStatus::WriteProtected: return FailureCode::PermissionDenied;
+    case HostStatus::NotReady: return FailureCode::DiskNotReady;
     default: return FailureCode::DeviceIoError;
   }
 }
@@ -159,7 +161,11 @@ bool refill(Channel& ch, CallSite site) {
   if (!ch.endMarkRead) {
     std::size_t got = 0;
     const HostStatus status = platform::readBlock(ch.fd, ch.buffer, kInputBlockSize, got);
-    if (status != HostStatus::Ok) raiseFailure(FailureCode::DeviceIoError, site);
+    if (status != HostStatus::Ok) {
+      raiseFailure(status == HostStatus::NotReady ? FailureCode::DiskNotReady
+                                                  : FailureCode::DeviceIoError,
+                   site);
+    }
     if (const void* mark = std::memchr(ch.buffer, kEndMark, got)) {
       got = static_cast<std::size_t>(static_cast<const char*>(mark) - ch.buffer);
       ch.endMarkRead = true;

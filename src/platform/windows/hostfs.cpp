@@ -17,6 +17,9 @@ namespace {
 using windows::narrow;
 using windows::widen;
 
+// ERROR_DISK_QUOTA_EXCEEDED, which mingw-w64's headers lack.
+constexpr DWORD kDiskQuotaExceeded = 1295;
+
 // File handles travel through the layer's interface as int. Windows keeps
 // kernel handle values within 32 bits (so that 32-bit and 64-bit programs
 // can share them), so the value fits and sign-extends back unchanged.
@@ -200,12 +203,13 @@ HostStatus openError(DWORD error, bool creating) {
       return HostStatus::PathNotFound;
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
-    case ERROR_WRITE_PROTECT:
       return HostStatus::SharingConflict;
+    case ERROR_WRITE_PROTECT:
+      return HostStatus::WriteProtected;
     case ERROR_TOO_MANY_OPEN_FILES:
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
-    case ERROR_DISK_QUOTA_EXCEEDED:
+    case kDiskQuotaExceeded:
       return HostStatus::NoHandles;
     case ERROR_NOT_READY:
       return HostStatus::NotReady;
@@ -218,12 +222,13 @@ HostStatus transferError(DWORD error) {
   switch (error) {
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
-    case ERROR_DISK_QUOTA_EXCEEDED:
+    case kDiskQuotaExceeded:
       return HostStatus::NoSpace;
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
-    case ERROR_WRITE_PROTECT:
       return HostStatus::SharingConflict;
+    case ERROR_WRITE_PROTECT:
+      return HostStatus::WriteProtected;
     case ERROR_NOT_READY:
     case ERROR_DEV_NOT_EXIST:
       return HostStatus::NotReady;

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Runs a Windows program of the cross build under Wine, in the build tree's
+# own Wine prefix: wine-run.sh PREFIX PROGRAM [ARGUMENTS...]. The prefix is
+# made on first use, once, even when several tests start at the same time.
+set -euo pipefail
+prefix=$1
+shift
+export WINEPREFIX=$prefix
+export WINEDEBUG=-all
+wine=/usr/lib/wine/wine64
+if [ -x "$wine" ]; then
+  export WINELOADER=$wine
+else
+  wine=wine
+fi
+if [ ! -f "$prefix/system.reg" ]; then
+  mkdir -p "$(dirname "$prefix")"
+  (
+    flock 9
+    if [ ! -f "$prefix/system.reg" ]; then
+      "$wine" cmd /c exit >/dev/null 2>&1 || true
+    fi
+  ) 9>"$prefix.lock"
+fi
+exec "$wine" "$@"

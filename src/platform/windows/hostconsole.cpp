@@ -1,0 +1,88 @@
+#include "platform/hostconsole.h"
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <algorithm>
+
+#include "platform/windows/winconsole.h"
+
+namespace tormex::platform {
+
+namespace {
+
+using windows::hostConsoleCalls;
+
+// Read by the console's control handler, which runs on a thread of its own:
+// the input mode to put back when the window is closed during the key wait.
+windows::KeyWaitState keyWait;
+
+// Ctrl-C and Ctrl-Break are ignored while the program runs. Closing the
+// console window (or the end of the session) during the key wait puts the
+// console's input mode back before the program ends.
+BOOL WINAPI handleControl(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+      return TRUE;
+    default:
+      if (keyWait.modeChanged) ::SetConsoleMode(keyWait.input, keyWait.savedMode);
+      return FALSE;
+  }
+}
+
+bool breakKeyIgnored = false;
+
+}  // namespace
+
+void keepStandardHandlesOpen() {
+  // A missing standard handle gets NUL, so that writes to it go nowhere.
+  for (const DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+    const HANDLE handle = ::GetStdHandle(which);
+    if (handle != nullptr && handle != INVALID_HANDLE_VALUE) continue;
+    const HANDLE null =
+        ::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                      nullptr, OPEN_EXISTING, 0, nullptr);
+    if (null != INVALID_HANDLE_VALUE) ::SetStdHandle(which, null);
+  }
+}
+
+bool standardInputIsTerminal() {
+  return windows::isConsole(hostConsoleCalls(), ::GetStdHandle(STD_INPUT_HANDLE));
+}
+
+bool standardOutputIsTerminal() {
+  return windows::isConsole(hostConsoleCalls(), ::GetStdHandle(STD_OUTPUT_HANDLE));
+}
+
+void writeStandardOutput(std::string_view bytes) {
+  const HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  if (windows::isConsole(hostConsoleCalls(), output)) {
+    windows::writeConsoleText(hostConsoleCalls(), output, bytes);
+    return;
+  }
+  while (!bytes.empty()) {
+    DWORD n = 0;
+    const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+    // A closed pipe or a full disk is no failure of the program.
+    if (!::WriteFile(output, bytes.data(), wanted, &n, nullptr) || n == 0) return;
+    bytes.remove_prefix(n);
+  }
+}
+
+void ignoreBreakKey() {
+  if (!breakKeyIgnored) breakKeyIgnored = ::SetConsoleCtrlHandler(handleControl, TRUE) != 0;
+}
+
+void restoreBreakKey() {
+  if (breakKeyIgnored) ::SetConsoleCtrlHandler(handleControl, FALSE);
+  breakKeyIgnored = false;
+}
+
+void waitForOneKey() {
+  const bool handlerAdded = ::SetConsoleCtrlHandler(handleControl, TRUE) != 0;
+  windows::waitForKey(hostConsoleCalls(), ::GetStdHandle(STD_INPUT_HANDLE), keyWait);
+  if (handlerAdded) ::SetConsoleCtrlHandler(handleControl, FALSE);
+}
+
+}  // namespace tormex::platform
