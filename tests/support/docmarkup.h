@@ -3,7 +3,12 @@
 // and fenced code blocks that follow a marker comment in a Markdown file.
 #pragma once
 
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
 #include <iconv.h>
+#endif
 
 #include <cerrno>
 #include <sstream>
@@ -16,6 +21,22 @@ namespace tormex::test {
 
 // UTF-8 to CP932; throws when a character has no CP932 form.
 inline std::string toShiftJis(std::string_view utf8) {
+#ifdef _WIN32
+  // Through UTF-16, with code page 932 and no best-fit look-alikes.
+  if (utf8.empty()) return {};
+  const int size = static_cast<int>(utf8.size());
+  std::wstring wide(utf8.size(), L'\0');
+  const int n = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), size,
+                                      wide.data(), size);
+  std::string out(utf8.size() * 2 + 8, '\0');
+  BOOL usedDefault = FALSE;
+  const int m = n <= 0 ? 0
+                       : ::WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, wide.data(), n, out.data(),
+                                               static_cast<int>(out.size()), nullptr, &usedDefault);
+  if (m <= 0 || usedDefault) throw std::runtime_error("no CP932 form for: " + std::string(utf8));
+  out.resize(static_cast<std::size_t>(m));
+  return out;
+#else
   iconv_t cd = ::iconv_open("CP932", "UTF-8");
   if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("no CP932 converter");
   std::string out(utf8.size() * 2 + 8, '\0');
@@ -30,6 +51,7 @@ inline std::string toShiftJis(std::string_view utf8) {
   }
   out.resize(out.size() - outLeft);
   return out;
+#endif
 }
 
 // "␣" (U+2423) stands for a blank where a blank would not show.

@@ -1,11 +1,13 @@
 #include "support/testsupport.h"
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstdlib>
@@ -17,11 +19,13 @@ namespace tormex::test {
 
 namespace fs = std::filesystem;
 
+#ifndef _WIN32
 TempDir::TempDir() {
   std::string pattern = (fs::temp_directory_path() / "tormex-test-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
 }
+#endif
 
 TempDir::~TempDir() {
   std::error_code ignored;
@@ -94,6 +98,8 @@ void restoreDefaultSignals() {
 }
 
 std::vector<std::string> baseEnvironment() { return {"PATH=/usr/bin:/bin", "LANG=C.UTF-8"}; }
+
+#ifndef _WIN32
 
 RunResult runProgram(const RunOptions& options) {
   int outPipe[2];
@@ -203,6 +209,7 @@ RunResult runProgram(const RunOptions& options) {
   }
   return result;
 }
+#endif
 
 std::string maskReportLine(std::string text) {
   static constexpr std::string_view kMarker = " at address ";

@@ -270,6 +270,8 @@ TEST(ConsoleRedirected, ALeadByteIsOutAtOnceAndCountedWhenSettled) {
   EXPECT_EQ(settled.column, 3);
 }
 
+// The POSIX host takes the terminal's character set from the locale.
+#ifndef _WIN32
 TEST(TerminalCharset, FollowsTheLocaleAndLeavesTheProgramsOwn) {
   const std::string before = std::setlocale(LC_CTYPE, nullptr);
   for (const char* locale : {"C.UTF-8", "C", "POSIX"}) {
@@ -279,6 +281,7 @@ TEST(TerminalCharset, FollowsTheLocaleAndLeavesTheProgramsOwn) {
   }
   ::unsetenv("LC_ALL");
 }
+#endif
 
 }  // namespace
 }  // namespace tormex

@@ -1,0 +1,132 @@
+// The Windows side of the test helpers: temporary directories and runs of
+// the built program through CreateProcessW.
+#include "support/testsupport.h"
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <random>
+#include <stdexcept>
+
+namespace tormex::test {
+
+namespace fs = std::filesystem;
+
+TempDir::TempDir() {
+  std::random_device seed;
+  std::mt19937_64 random(seed() ^ ::GetCurrentProcessId());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const fs::path candidate =
+        fs::temp_directory_path() / ("tormex-test-" + std::to_string(random() % 1000000000));
+    if (fs::create_directory(candidate)) {
+      path_ = candidate;
+      return;
+    }
+  }
+  throw std::runtime_error("cannot make a temporary directory");
+}
+
+namespace {
+
+std::wstring widen(const std::string& utf8) {
+  if (utf8.empty()) return {};
+  const int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
+                                      nullptr, 0);
+  std::wstring out(static_cast<std::size_t>(n), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
+  return out;
+}
+
+struct Handle {
+  HANDLE h = nullptr;
+  Handle() = default;
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  ~Handle() { reset(); }
+  void reset() {
+    if (h != nullptr && h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
+    h = nullptr;
+  }
+};
+
+// A pipe whose one end the child inherits.
+void makePipe(Handle& read, Handle& write, bool childReads) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  if (!::CreatePipe(&read.h, &write.h, &inherit, 0)) throw std::runtime_error("CreatePipe failed");
+  ::SetHandleInformation(childReads ? write.h : read.h, HANDLE_FLAG_INHERIT, 0);
+}
+
+}  // namespace
+
+RunResult runProgram(const RunOptions& options) {
+  if (options.fileSizeLimit || options.openFileLimit) {
+    throw std::runtime_error("file size and open file limits are POSIX only");
+  }
+  Handle outRead, outWrite, inRead, inWrite, null;
+  makePipe(outRead, outWrite, false);
+  makePipe(inRead, inWrite, true);
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  null.h = ::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                         &inherit, OPEN_EXISTING, 0, nullptr);
+
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = options.closedInput ? nullptr : options.input ? inRead.h : null.h;
+  startup.hStdOutput = options.closedOutput ? nullptr : outWrite.h;
+  startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
+
+  std::wstring environment;
+  for (const auto& entry : options.environment) {
+    environment += widen(entry);
+    environment.push_back(L'\0');
+  }
+  environment.push_back(L'\0');
+  if (options.environment.empty()) environment.push_back(L'\0');
+
+  const std::wstring program = fs::absolute(fs::path(options.program)).make_preferred().wstring();
+  std::wstring commandLine = L"\"" + program + L"\"";
+  const std::wstring directory =
+      options.workingDirectory.empty()
+          ? std::wstring()
+          : fs::absolute(options.workingDirectory).make_preferred().wstring();
+
+  PROCESS_INFORMATION process{};
+  if (!::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                        CREATE_UNICODE_ENVIRONMENT, environment.data(),
+                        directory.empty() ? nullptr : directory.c_str(), &startup, &process)) {
+    throw std::runtime_error("CreateProcessW failed: " + std::to_string(::GetLastError()));
+  }
+  ::CloseHandle(process.hThread);
+  outWrite.reset();
+  inRead.reset();
+  if (options.input) {
+    const std::string& bytes = *options.input;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      DWORD n = 0;
+      if (!::WriteFile(inWrite.h, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &n,
+                       nullptr) ||
+          n == 0) {
+        break;
+      }
+      done += n;
+    }
+  }
+  inWrite.reset();
+  RunResult result;
+  char buffer[65536];
+  for (;;) {
+    DWORD n = 0;
+    if (!::ReadFile(outRead.h, buffer, sizeof buffer, &n, nullptr) || n == 0) break;
+    result.output.append(buffer, n);
+  }
+  ::WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD code = 0;
+  ::GetExitCodeProcess(process.hProcess, &code);
+  ::CloseHandle(process.hProcess);
+  result.exitStatus = static_cast<int>(code);
+  return result;
+}
+
+}  // namespace tormex::test
