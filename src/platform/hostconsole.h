@@ -20,6 +20,12 @@ void writeStandardOutput(std::string_view bytes);
 // The same for standard error.
 void writeStandardError(std::string_view bytes);
 
+// Prepares a terminal on standard output for the console's text: true when
+// it takes the control sequences for BEL, FF, VT and the cursor moves.
+// finishTerminalOutput puts back what it changed.
+bool startTerminalOutput();
+void finishTerminalOutput();
+
 // SIGINT ignored while the program runs, so the break key has no effect;
 // SIGPIPE ignored, so a closed pipe behind standard output is only a write
 // error; SIGXFSZ ignored, so a write past the file size limit comes back

@@ -20,7 +20,7 @@ TerminalCharset terminalCharset();
 // it keeps a lead byte until its second byte has come.
 class TerminalEncoder {
  public:
-  explicit TerminalEncoder(TerminalCharset charset);
+  explicit TerminalEncoder(TerminalCharset charset, bool takesSequences = true);
   ~TerminalEncoder();
   TerminalEncoder(const TerminalEncoder&) = delete;
   TerminalEncoder& operator=(const TerminalEncoder&) = delete;
@@ -46,9 +46,8 @@ class TerminalEncoder {
 
   TerminalCharset charset_;
   bool takesSequences_ = true;
-  // The host's state for the terminal: on POSIX the iconv_t from CP932 to
-  // UTF-8 (null when the host has none), on Windows the console's output
-  // mode to put back.
+  // The host's converter: on POSIX the iconv_t from CP932 to UTF-8 (null
+  // when the host has none); unused on Windows.
   void* host_;
 };
 

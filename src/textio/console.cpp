@@ -239,7 +239,9 @@ constexpr std::size_t kFlushThreshold = 1 << 16;
 void consoleStart() {
   console.inputIsTerminal = platform::standardInputIsTerminal();
   if (platform::standardOutputIsTerminal()) {
-    console.encoder = std::make_unique<platform::TerminalEncoder>(platform::terminalCharset());
+    const bool sequences = platform::startTerminalOutput();
+    console.encoder =
+        std::make_unique<platform::TerminalEncoder>(platform::terminalCharset(), sequences);
   } else {
     console.encoder.reset();
   }
@@ -326,6 +328,7 @@ void explain(std::string_view line) {
 void consoleFinish() {
   settleConsoleText(console.screen, console.buffer);
   consoleFlush();
+  if (console.encoder) platform::finishTerminalOutput();
   platform::restoreBreakKey();
 }
 

@@ -47,8 +47,12 @@ TEST_P(ConversionCase, LeavesTheExpectedTreeConsoleAndStatus) {
   RunOptions options;
   options.workingDirectory = work.path();
   options.environment = caseEnvironment(directory / "env");
-  if (fs::exists(directory / "fsize"))
+  if (fs::exists(directory / "fsize")) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a file size limit is POSIX only";
+#endif
     options.fileSizeLimit = std::stol(readFile(directory / "fsize"));
+  }
   const RunResult result = runProgram(options);
 
   EXPECT_EQ(result.signal, 0);

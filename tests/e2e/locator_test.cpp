@@ -88,8 +88,12 @@ TEST(Locator, FirstVelkaDirectoryThatHoldsTheFileWins) {
     EXPECT_EQ(result.exitStatus, 1);
   }
   // Absolute DOS forms work too.
+#ifdef _WIN32
+  const std::string absolute = (dir.path() / "C").make_preferred().string();
+#else
   std::string absolute = "C:" + (dir.path() / "C").string();
   std::replace(absolute.begin(), absolute.end(), '/', '\\');
+#endif
   const auto second = runIn(dir, {"VELKA=" + absolute});
   EXPECT_EQ(second.output, "FROMC.TXT" + kIsNotFound + "\r\n");
 }
@@ -101,8 +105,12 @@ TEST(Locator, EmptyOrBlankVelkaSearchesTheCurrentDirectoryThenPath) {
   for (const std::string velka : {"VELKA=", "VELKA=   "}) {
     const auto inCurrent = runIn(dir, {velka}, "here");
     EXPECT_EQ(inCurrent.output, "HERE.TXT" + kIsNotFound + "\r\n") << velka;
-    const auto onPath =
-        runIn(dir, {velka, "PATH=/usr/bin:" + (dir.path() / "onpath").string() + "/"});
+#ifdef _WIN32
+    const std::string path = "PATH=C:\\windows;" + (dir.path() / "onpath\\").make_preferred().string();
+#else
+    const std::string path = "PATH=/usr/bin:" + (dir.path() / "onpath").string() + "/";
+#endif
+    const auto onPath = runIn(dir, {velka, path});
     EXPECT_EQ(onPath.output, "ONPATH.TXT" + kIsNotFound + "\r\n") << velka;
     EXPECT_EQ(onPath.exitStatus, 1);
   }

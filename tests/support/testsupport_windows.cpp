@@ -7,6 +7,7 @@
 
 #include <random>
 #include <stdexcept>
+#include <thread>
 
 namespace tormex::test {
 
@@ -56,14 +57,45 @@ void makePipe(Handle& read, Handle& write, bool childReads) {
   ::SetHandleInformation(childReads ? write.h : read.h, HANDLE_FLAG_INHERIT, 0);
 }
 
+// One argument of a command line, quoted the way the C runtime reads it back.
+std::wstring quoted(const std::wstring& argument) {
+  if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring::npos) {
+    return argument;
+  }
+  std::wstring out = L"\"";
+  std::size_t backslashes = 0;
+  for (const wchar_t c : argument) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+    backslashes = 0;
+    out.push_back(c);
+  }
+  out.append(backslashes * 2, L'\\');
+  out.push_back(L'"');
+  return out;
+}
+
+void readAll(HANDLE from, std::string& into) {
+  char buffer[65536];
+  for (;;) {
+    DWORD n = 0;
+    if (!::ReadFile(from, buffer, sizeof buffer, &n, nullptr) || n == 0) break;
+    into.append(buffer, n);
+  }
+}
+
 }  // namespace
 
 RunResult runProgram(const RunOptions& options) {
   if (options.fileSizeLimit || options.openFileLimit) {
     throw std::runtime_error("file size and open file limits are POSIX only");
   }
-  Handle outRead, outWrite, inRead, inWrite, null;
+  Handle outRead, outWrite, errRead, errWrite, inRead, inWrite, null;
   makePipe(outRead, outWrite, false);
+  makePipe(errRead, errWrite, false);
   makePipe(inRead, inWrite, true);
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   null.h = ::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -74,7 +106,7 @@ RunResult runProgram(const RunOptions& options) {
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = options.closedInput ? nullptr : options.input ? inRead.h : null.h;
   startup.hStdOutput = options.closedOutput ? nullptr : outWrite.h;
-  startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
+  startup.hStdError = errWrite.h;
 
   std::wstring environment;
   for (const auto& entry : options.environment) {
@@ -85,7 +117,8 @@ RunResult runProgram(const RunOptions& options) {
   if (options.environment.empty()) environment.push_back(L'\0');
 
   const std::wstring program = fs::absolute(fs::path(options.program)).make_preferred().wstring();
-  std::wstring commandLine = L"\"" + program + L"\"";
+  std::wstring commandLine = quoted(program);
+  for (const auto& argument : options.arguments) commandLine += L" " + quoted(widen(argument));
   const std::wstring directory =
       options.workingDirectory.empty()
           ? std::wstring()
@@ -99,7 +132,12 @@ RunResult runProgram(const RunOptions& options) {
   }
   ::CloseHandle(process.hThread);
   outWrite.reset();
+  errWrite.reset();
   inRead.reset();
+  RunResult result;
+  // Standard error is read beside standard output, so that neither pipe
+  // fills up while the other is waited on.
+  std::thread errors([&] { readAll(errRead.h, result.errors); });
   if (options.input) {
     const std::string& bytes = *options.input;
     std::size_t done = 0;
@@ -114,13 +152,8 @@ RunResult runProgram(const RunOptions& options) {
     }
   }
   inWrite.reset();
-  RunResult result;
-  char buffer[65536];
-  for (;;) {
-    DWORD n = 0;
-    if (!::ReadFile(outRead.h, buffer, sizeof buffer, &n, nullptr) || n == 0) break;
-    result.output.append(buffer, n);
-  }
+  readAll(outRead.h, result.output);
+  errors.join();
   ::WaitForSingleObject(process.hProcess, INFINITE);
   DWORD code = 0;
   ::GetExitCodeProcess(process.hProcess, &code);

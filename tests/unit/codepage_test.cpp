@@ -29,6 +29,8 @@ TEST(Codepage, ConvertsBothWays) {
   }
 }
 
+#ifndef _WIN32
+// POSIX: host text is UTF-8 bytes that may not convert; they are kept.
 TEST(Codepage, HostTextWithoutCp932Form) {
   const char* cases[] = {
       "caf\xc3\xa9",       // é has no CP932 form
@@ -49,6 +51,30 @@ TEST(Codepage, ProgramBytesThatDoNotConvertPassUnchanged) {
   };
   for (const auto& c : cases) EXPECT_EQ(programToHost(c.cp932), c.utf8) << c.cp932;
 }
+#else
+// Windows: host text is UTF-16; a character with no CP932 form makes a name
+// without DOS form, and a value shows "?" in its place.
+TEST(Codepage, HostTextWithoutCp932Form) {
+  const Conversion cases[] = {
+      {"caf\xc3\xa9", "caf?"},                        // é
+      {"\xe5\xa3\xb2\xf0\x9f\x98\x80", "\x94\x84?"},  // 売 and an emoji
+      {"\xe2\x88\x95", "?"},  // a division slash, not turned into "/" (no best fit)
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(hostToProgram(c.utf8), std::nullopt) << c.utf8;
+    EXPECT_EQ(hostToProgramKeeping(c.utf8), c.cp932) << c.utf8;
+  }
+}
+
+TEST(Codepage, ProgramBytesThatDoNotConvertBecomeReplacementCharacters) {
+  const Conversion cases[] = {
+      {"A\xef\xbf\xbd", "A\x82"},                     // lone lead byte at the end
+      {"\xef\xbf\xbd B", "\x82 B"},                   // lead byte before a space
+      {"\xef\xbf\xbd \xe5\xa3\xb2", "\x82\x20\x94\x84"},  // then 売 still converts
+  };
+  for (const auto& c : cases) EXPECT_EQ(programToHost(c.cp932), c.utf8) << c.cp932;
+}
+#endif
 
 }  // namespace
 }  // namespace tormex::platform

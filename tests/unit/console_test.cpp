@@ -95,6 +95,27 @@ TEST(ConsoleTerminal, RendersTextForTheUtf8Screen) {
   }
 }
 
+TEST(ConsoleTerminal, WithoutControlSequencesEveryControlByteIsAPicture) {
+  // A console that takes no control sequences (an old Windows console).
+  TerminalEncoder plain(TerminalCharset::Utf8, false);
+  const Case cases[] = {
+      {"BEL", {"a\ab"}, "a\xe2\x90\x87" "b", 4},
+      {"VT and FF", {"\v\f"}, "\xe2\x90\x8b\xe2\x90\x8c", 3},
+      {"cursor moves", {"\x1c\x1d\x1e\x1f"},
+       "\xe2\x90\x9c\xe2\x90\x9d\xe2\x90\x9e\xe2\x90\x9f", 5},
+      {"CR, LF and TAB still move", {"a\r\tb\n"}, "a\r\n        b\r\n", 1},
+  };
+  for (const auto& c : cases) {
+    const Shown shown = render(&plain, c.writes);
+    EXPECT_EQ(shown.out, c.expected) << c.name;
+    EXPECT_EQ(shown.column, c.column) << c.name;
+  }
+  // The 80th column still wraps.
+  const Shown wrapped = render(&plain, {repeat('x', 79) + "\a\a"});
+  EXPECT_EQ(wrapped.out, repeat('x', 79) + "\xe2\x90\x87\r\n\xe2\x90\x87");
+  EXPECT_EQ(wrapped.column, 2);
+}
+
 TEST(ConsoleTerminal, KeepsTheEightyColumnScreen) {
   TerminalEncoder utf8(TerminalCharset::Utf8);
   // clang-format off

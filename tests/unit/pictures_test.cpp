@@ -538,8 +538,11 @@ TEST(Pictures, AValueThatFitsTakesTheFieldsWidth) {
         // The shown number is the value rounded to the field's decimals.
         const double value = valueOf(item);
         const double unit = std::pow(10.0, -parsed.decimals);
-        const double error = std::fabs(shownValue(out) - value);
-        ASSERT_LE(error, unit / 2 + std::fabs(value) * 1e-15)
+        const double shown = shownValue(out);
+        const double error = std::fabs(shown - value);
+        // Beyond 16 digits the shown ones are cut; reading the shown number
+        // back rounds it once more (by up to half a unit in its last place).
+        ASSERT_LE(error, unit / 2 + std::fabs(value) * 1e-15 + std::fabs(shown) * 0x1p-53)
             << g.picture << " " << describe(item) << " -> " << out;
       }
     }

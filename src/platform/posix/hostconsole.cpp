@@ -80,6 +80,10 @@ void writeStandardOutput(std::string_view bytes) { writeAll(STDOUT_FILENO, bytes
 
 void writeStandardError(std::string_view bytes) { writeAll(STDERR_FILENO, bytes); }
 
+// A terminal takes the ANSI sequences as it is.
+bool startTerminalOutput() { return true; }
+void finishTerminalOutput() {}
+
 void ignoreBreakKey() {
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;

@@ -42,9 +42,8 @@ TerminalCharset terminalCharset() {
   return charset;
 }
 
-// Every control sequence the console writes is an ANSI one that a terminal
-// takes.
-TerminalEncoder::TerminalEncoder(TerminalCharset charset) : charset_(charset), host_(nullptr) {
+TerminalEncoder::TerminalEncoder(TerminalCharset charset, bool takesSequences)
+    : charset_(charset), takesSequences_(takesSequences), host_(nullptr) {
   const iconv_t cd = ::iconv_open("UTF-8", "CP932");
   if (cd != kNoConverter) host_ = cd;
 }

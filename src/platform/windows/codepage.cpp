@@ -30,17 +30,24 @@ std::string programToHost(std::string_view cp932) {
   if (isAscii(cp932)) return std::string(cp932);
   if (auto wide = windows::fromProgram(cp932)) return windows::narrow(*wide);
   // Character by character: a byte without a Unicode form (a lone lead
-  // byte, an unassigned code) goes on as the replacement character.
+  // byte, an unassigned code) goes on as the replacement character, and the
+  // byte after a lone lead byte is a character of its own.
   std::wstring wide;
   for (std::size_t i = 0; i < cp932.size();) {
-    const std::size_t n =
-        isLeadByte(static_cast<unsigned char>(cp932[i])) && i + 1 < cp932.size() ? 2 : 1;
-    if (auto part = windows::fromProgram(cp932.substr(i, n))) {
+    const bool pair = isLeadByte(static_cast<unsigned char>(cp932[i])) && i + 1 < cp932.size();
+    if (pair) {
+      if (auto part = windows::fromProgram(cp932.substr(i, 2))) {
+        wide += *part;
+        i += 2;
+        continue;
+      }
+    }
+    if (auto part = windows::fromProgram(cp932.substr(i, 1)); part && !pair) {
       wide += *part;
     } else {
-      wide.append(n, L'\xFFFD');
+      wide += L'\xFFFD';
     }
-    i += n;
+    ++i;
   }
   return windows::narrow(wide);
 }

@@ -33,6 +33,26 @@ BOOL WINAPI handleControl(DWORD event) {
 
 bool breakKeyIgnored = false;
 
+// The output mode the console had before its virtual-terminal processing
+// was switched on, to be put back at the end.
+DWORD savedOutputMode = 0;
+bool outputModeChanged = false;
+
+// A console gets the text as UTF-16; a file or a pipe gets the bytes.
+void writeAll(HANDLE handle, std::string_view bytes) {
+  if (windows::isConsole(hostConsoleCalls(), handle)) {
+    windows::writeConsoleText(hostConsoleCalls(), handle, bytes);
+    return;
+  }
+  while (!bytes.empty()) {
+    DWORD n = 0;
+    const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+    // A closed pipe or a full disk is no failure of the program.
+    if (!::WriteFile(handle, bytes.data(), wanted, &n, nullptr) || n == 0) return;
+    bytes.remove_prefix(n);
+  }
+}
+
 }  // namespace
 
 void keepStandardHandlesOpen() {
@@ -56,18 +76,31 @@ bool standardOutputIsTerminal() {
 }
 
 void writeStandardOutput(std::string_view bytes) {
+  writeAll(::GetStdHandle(STD_OUTPUT_HANDLE), bytes);
+}
+
+void writeStandardError(std::string_view bytes) {
+  writeAll(::GetStdHandle(STD_ERROR_HANDLE), bytes);
+}
+
+bool startTerminalOutput() {
+  // The control sequences need the console's virtual-terminal processing;
+  // a console without it shows those bytes as control pictures.
   const HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
-  if (windows::isConsole(hostConsoleCalls(), output)) {
-    windows::writeConsoleText(hostConsoleCalls(), output, bytes);
-    return;
+  DWORD mode = 0;
+  if (!::GetConsoleMode(output, &mode)) return false;
+  if ((mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0) return true;
+  if (!::SetConsoleMode(output, mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
+    return false;
   }
-  while (!bytes.empty()) {
-    DWORD n = 0;
-    const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
-    // A closed pipe or a full disk is no failure of the program.
-    if (!::WriteFile(output, bytes.data(), wanted, &n, nullptr) || n == 0) return;
-    bytes.remove_prefix(n);
-  }
+  savedOutputMode = mode;
+  outputModeChanged = true;
+  return true;
+}
+
+void finishTerminalOutput() {
+  if (outputModeChanged) ::SetConsoleMode(::GetStdHandle(STD_OUTPUT_HANDLE), savedOutputMode);
+  outputModeChanged = false;
 }
 
 void ignoreBreakKey() {

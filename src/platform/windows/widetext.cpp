@@ -29,8 +29,18 @@ std::string narrow(std::wstring_view utf16) {
   return out;
 }
 
-std::optional<std::string> toProgram(std::wstring_view utf16, std::optional<char> unknown) {
-  if (utf16.empty()) return std::string{};
+std::optional<std::string> toProgram(std::wstring_view text, std::optional<char> unknown) {
+  if (text.empty()) return std::string{};
+  // A character beyond the Basic Multilingual Plane (a surrogate pair) has
+  // no CP932 form: it stands as one unknown character.
+  std::wstring characters;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool pair = text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size() &&
+                      text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
+    characters.push_back(pair ? L'\xFFFD' : text[i]);
+    if (pair) ++i;
+  }
+  const std::wstring_view utf16 = characters;
   // No best-fit mapping: a character without its own CP932 code must not
   // turn into a look-alike (such as a "\" or a plain letter).
   const char fill[2] = {unknown.value_or('?'), '\0'};
