@@ -3,8 +3,9 @@
 # need and that a fresh machine may lack. Idempotent: installs only what is
 # missing.
 set -euo pipefail
-# Usage: install-deps.sh [test|bench|fuzz]. "test" (the default) is what the
-# build and the tests need (lintian for the package test); "bench" adds the benchmark tools, "fuzz" clang.
+# Usage: install-deps.sh [test|bench|fuzz|windows]. "test" (the default) is what the
+# build and the tests need (lintian for the package test); "bench" adds the benchmark tools, "fuzz" clang,
+# "windows" the mingw-w64 cross compiler and Wine.
 group=${1:-test}
 # package:command-or-file-that-shows-it-is-there
 needed=(
@@ -26,9 +27,16 @@ case "$group" in
       valgrind:valgrind
     )
     ;;
+  windows)
+    needed+=(
+      g++-mingw-w64-x86-64-posix:x86_64-w64-mingw32-g++-posix
+      wine:wine
+      wine64:/usr/lib/wine/wine64
+    )
+    ;;
   fuzz) needed+=(clang:clang++ libclang-rt-14-dev:/usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a) ;;
   *)
-    echo "usage: $0 [test|bench|fuzz]" >&2
+    echo "usage: $0 [test|bench|fuzz|windows]" >&2
     exit 2
     ;;
 esac

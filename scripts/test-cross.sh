@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Cross builds of tormex, tested on this machine: test-cross.sh HOST.
+#   windows  64-bit Windows with mingw-w64, static; every test under Wine in
+#            a Wine prefix of the build tree's own; the zip package made and
+#            the program's imports checked.
+# Exits non-zero on any failure.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+jobs=$(nproc)
+host=${1:-}
+case "$host" in
+  windows)
+    "$root/scripts/install-deps.sh" windows
+    dir="$root/build-windows"
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-w64-x86_64.cmake" >/dev/null
+    # The Wine prefix is made once, before anything runs in it.
+    echo "== Wine prefix in $dir/wineprefix"
+    "$root/cmake/wine-run.sh" "$dir/wineprefix" cmd /c exit
+    echo "== windows build in $dir"
+    cmake --build "$dir" -j"$jobs"
+    (cd "$dir" && ctest --output-on-failure -j"$jobs")
+    echo "== imports of tormex.exe"
+    imports=$(x86_64-w64-mingw32-objdump -p "$dir/tormex.exe" | sed -n 's/^\s*DLL Name: //p')
+    echo "$imports"
+    # Only DLLs that every Windows has.
+    if grep -viE '^(kernel32|msvcrt|user32|advapi32|ntdll|ws2_32|shell32|ole32)\.dll$' \
+        <<<"$imports"; then
+      echo "tormex.exe needs a DLL that is not part of Windows" >&2
+      exit 1
+    fi
+    echo "== zip package"
+    (cd "$dir" && cpack -G ZIP >/dev/null)
+    zip="$dir/tormex-$(sed -n 's/^project(tormex VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)-win64.zip"
+    listing=$(cmake -E tar tf "$zip")
+    for entry in tormex.exe README.md docs/formats.md docs/faults.md examples/TORMEX.MEM; do
+      if ! grep -qE "^[^/]+/$entry\$" <<<"$listing"; then
+        echo "$zip lacks $entry" >&2
+        exit 1
+      fi
+    done
+    echo "$zip"
+    ;;
+  *)
+    echo "usage: $0 windows" >&2
+    exit 2
+    ;;
+esac
