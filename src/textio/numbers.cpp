@@ -3,6 +3,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -104,6 +105,53 @@ struct Cursor {
 
   void skipBlanks() {
     while (current == ' ') advance();
+  }
+
+  bool atDigit() const { return current >= '0' && current <= '9'; }
+  int digit() const { return current - '0'; }
+};
+
+// The same walk over plain bytes, for the usual number: what `current` is
+// for a byte below 0x80 (blanks as ' ', letters in upper case, a comma as
+// kNoCharacter), kNoCharacter for every byte above. It stops at a lead byte
+// and at a comma, where the Cursor reads on or the bytes looked at end, so
+// it stands for the Cursor only on a text it reads to the end.
+constexpr std::array<char, 256> kPlainCharacters = [] {
+  std::array<char, 256> table{};
+  for (int c = 0; c < 0x80; ++c) {
+    char& seen = table[static_cast<std::size_t>(c)];
+    seen = static_cast<char>(c);
+    if (c == '\t' || c == '\n' || c == '\r') seen = ' ';
+    if (c >= 'a' && c <= 'z') seen = static_cast<char>(c - 'a' + 'A');
+    if (c == ',') seen = kNoCharacter;
+  }
+  return table;
+}();
+
+struct ByteCursor {
+  const unsigned char* at;
+  const unsigned char* end;
+  char current = kNoCharacter;
+
+  void look() { current = at == end ? kNoCharacter : kPlainCharacters[*at]; }
+
+  void advance() {
+    ++at;
+    look();
+  }
+
+  void skipBlanks() {
+    while (current == ' ') advance();
+  }
+
+  // Numbers in fixed-width fields are padded with spaces: the spaces in
+  // front, eight at a time while there are as many.
+  void skipLeadingSpaces() {
+    constexpr std::uint64_t kEightSpaces = 0x2020202020202020u;
+    std::uint64_t word = 0;
+    while (end - at >= 8 && (std::memcpy(&word, at, 8), word == kEightSpaces)) at += 8;
+    while (at != end && *at == ' ') ++at;
+    look();
   }
 
   bool atDigit() const { return current >= '0' && current <= '9'; }
@@ -226,103 +274,150 @@ bool readRadixForm(Cursor& c, Double& value, CallSite site) {
   return true;
 }
 
-// The value of the decimal number m x 10^power, m of `digits` digits.
-Double decimalValue(bool negative, std::uint64_t m, int digits, int power, CallSite site) {
+// A decimal number as read: m, its first 19 significant digits, times
+// 10^power, and what a type suffix after it asks about.
+struct DecimalNumber {
+  bool negative = false;
+  std::uint64_t m = 0;
+  int digits = 0;  // of m
+  int power = 0;
+  bool sawDigit = false;
+  int decimals = 0;
+  bool beyondFourDecimals = false;  // a digit other than 0 after the fourth decimal
+  bool exponent = false;
+};
+
+// Digits before or after the point, blanks between them skipped. Leading
+// zeros leave m at 0 and count no digit; digits beyond the 19th only move
+// the power.
+template <bool kAfterPoint, class Reader>
+void readDigits(Reader& c, DecimalNumber& n) {
+  for (; c.atDigit(); c.advance(), c.skipBlanks()) {
+    const int d = c.digit();
+    n.sawDigit = true;
+    if (kAfterPoint && ++n.decimals > 4 && d != 0) n.beyondFourDecimals = true;
+    if (n.m == 0 && d == 0) {
+      if (kAfterPoint) --n.power;
+    } else if (n.digits < kSignificantDigits) {
+      n.m = n.m * 10 + static_cast<std::uint64_t>(d);
+      ++n.digits;
+      if (kAfterPoint) --n.power;
+    } else if (!kAfterPoint) {
+      ++n.power;
+    }
+  }
+}
+
+// A sign, then blanks.
+template <class Reader>
+bool readSign(Reader& c) {
+  if (c.current != '+' && c.current != '-') return false;
+  const bool negative = c.current == '-';
+  c.advance();
+  c.skipBlanks();
+  return negative;
+}
+
+// The decimal number at the cursor, which stands past the leading blanks:
+// a sign, digits and one point, then the exponent: E or D, a sign and
+// digits (none means 0), which belongs only to a number that has digits.
+// Blanks count nowhere. The cursor is left on what follows.
+template <class Reader>
+DecimalNumber readDecimal(Reader& c) {
+  DecimalNumber n;
+  n.negative = readSign(c);
+  readDigits<false>(c, n);
+  if (c.current == '.') {
+    c.advance();
+    c.skipBlanks();
+    readDigits<true>(c, n);
+  }
+  if (n.sawDigit && (c.current == 'E' || c.current == 'D')) {
+    n.exponent = true;
+    c.advance();
+    c.skipBlanks();
+    const bool negativeExponent = readSign(c);
+    int value = 0;
+    for (; c.atDigit(); c.advance(), c.skipBlanks()) {
+      if (value < 100000) value = value * 10 + c.digit();  // far beyond any Double
+    }
+    n.power += negativeExponent ? -value : value;
+  }
+  return n;
+}
+
+// The value of the decimal number: m x 10^power rounded to 64 bits, then
+// to a Double.
+Double decimalValue(const DecimalNumber& n, CallSite site) {
   Double result = 0;
-  if (m != 0) {
+  if (n.m != 0) {
     // m x 10^power lies in [10^magnitude, 10^(magnitude + 1)).
-    const int magnitude = digits - 1 + power;
+    const int magnitude = n.digits - 1 + n.power;
     if (magnitude > kLargestMagnitude) raiseFailure(FailureCode::Overflow, site);
     if (magnitude >= kSmallestMagnitude) {
-      const Extended scaled = Extended::scaledByPowerOfTen(m, power);
+      const Extended scaled = Extended::scaledByPowerOfTen(n.m, n.power);
       if (scaled >= std::numeric_limits<Double>::max()) raiseFailure(FailureCode::Overflow, site);
       result = scaled.toDouble();
-      if (negative && result != 0) result = -result;  // no negative zero
+      if (n.negative && result != 0) result = -result;  // no negative zero
     }
   }
   return result;
 }
 
-// The rule for the usual text, the same steps as below on plain bytes: a
-// decimal number in ASCII that runs to the end of the text, blanks
-// anywhere. Anything else (a byte above 0x7F, a comma, "&", or any character
-// after the number, which may be a type suffix) returns false, and the
-// whole rule takes the text from its start.
-bool convertPlainDecimal(std::string_view text, Double& value, CallSite site) {
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  const auto* const end = p + text.size();
-  const auto skipBlanks = [&] {
-    while (p != end && isBlankByte(*p)) ++p;
-  };
-  const auto isDigit = [](unsigned char c) { return c >= '0' && c <= '9'; };
-  skipBlanks();
-  bool negative = false;
-  if (p != end && (*p == '+' || *p == '-')) {
-    negative = *p == '-';
-    ++p;
-    skipBlanks();
+constexpr std::uint64_t kExactInDouble = std::uint64_t{1} << 53;
+constexpr int kExactQuotientDecimals = 4;
+constexpr std::array<double, kExactQuotientDecimals + 1> kPowersOf10 = {1, 10, 100, 1000, 10000};
+constexpr std::array<std::uint64_t, 20> kWholePowersOf10 = [] {
+  std::array<std::uint64_t, 20> p{};
+  p[0] = 1;
+  for (std::size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 10;
+  return p;
+}();
+
+// The same value for the usual numbers in Double arithmetic, where that
+// gives the same Double:
+//   m x 10^power below 2^64 (power >= 0): the 64-bit value is exact, and
+//   converting it rounds once.
+//   m / 10^k, m < 2^53, 1 <= k <= 4: the quotient of two exact Doubles is
+//   the exact value rounded once. Rounding to 64 bits first could only
+//   change that if it landed on a point halfway between two Doubles. For
+//   x in [2^t, 2^(t+1)) those points are odd multiples h of 2^(t-53), and
+//   x - h 2^(t-53) = (m 2^(53-t) - h 10^k) / (10^k 2^(53-t)), whose
+//   numerator is a multiple of 2^k (53 - t > k): unless x is such a point
+//   itself (then exact in 64 bits, and both roundings go to the even
+//   side), x lies at least 2^(t-53) / 5^k from it, more than half a unit
+//   of 64 bits (2^(t-64)) since 5^k < 2^11.
+// Any other number: decimalValue.
+Double usualDecimalValue(const DecimalNumber& n, CallSite site) {
+  double magnitude = 0;
+  if (n.power <= 0 && n.power >= -kExactQuotientDecimals && n.m < kExactInDouble) {
+    magnitude = static_cast<double>(n.m) / kPowersOf10[static_cast<std::size_t>(-n.power)];
+  } else if (n.power > 0 && n.power < static_cast<int>(kWholePowersOf10.size()) &&
+             n.m <= UINT64_MAX / kWholePowersOf10[static_cast<std::size_t>(n.power)]) {
+    magnitude = static_cast<double>(n.m * kWholePowersOf10[static_cast<std::size_t>(n.power)]);
+  } else {
+    return decimalValue(n, site);
   }
-  std::uint64_t m = 0;
-  int digits = 0;
-  int power = 0;
-  bool sawDigit = false;
-  // The digits before the point, then those after it. Leading zeros leave
-  // m at 0 and count no digit; digits beyond the 19th (m is not 0 then)
-  // only move the power.
-  const auto readDigits = [&](bool afterPoint) {
-    for (; p != end; ++p) {
-      const unsigned d = static_cast<unsigned>(*p) - '0';
-      if (d < 10) {
-        sawDigit = true;
-        if (digits < kSignificantDigits) {
-          m = m * 10 + d;
-          digits += m != 0 ? 1 : 0;
-          power -= afterPoint ? 1 : 0;
-        } else if (!afterPoint) {
-          ++power;
-        }
-      } else if (!isBlankByte(*p)) {
-        break;
-      }
-    }
-  };
-  readDigits(false);
-  if (p != end && *p == '.') {
-    ++p;
-    readDigits(true);
-  }
-  if (p != end) {
-    const unsigned char letter = *p | 0x20;  // E, e, D or d
-    if (!sawDigit || (letter != 'e' && letter != 'd')) return false;
-    ++p;
-    skipBlanks();
-    bool negativeExponent = false;
-    if (p != end && (*p == '+' || *p == '-')) {
-      negativeExponent = *p == '-';
-      ++p;
-      skipBlanks();
-    }
-    int exponent = 0;
-    for (; p != end && isDigit(*p); ++p, skipBlanks()) {
-      if (exponent < 100000) exponent = exponent * 10 + (*p - '0');
-    }
-    if (p != end) return false;
-    power += negativeExponent ? -exponent : exponent;
-  }
-  value = decimalValue(negative, m, digits, power, site);
-  return true;
+  return n.negative && n.m != 0 ? -magnitude : magnitude;  // no negative zero
 }
 
 // The text-to-number rule on the bytes looked at.
 Double convert(std::string_view looked, CallSite site) {
-  Double quick = 0;
-  if (convertPlainDecimal(looked, quick, site)) return quick;
-
   const auto* bytes = reinterpret_cast<const unsigned char*>(looked.data());
-  Cursor c{bytes, bytes + looked.size()};
+  const auto* const end = bytes + looked.size();
+
+  // The usual text: a decimal number in ASCII that runs to the end of the
+  // text. Anything after the number (a byte above 0x7F, a comma, "&", a
+  // type suffix) sends the text to the whole rule, from its start.
+  ByteCursor plain{bytes, end};
+  plain.skipLeadingSpaces();
+  plain.skipBlanks();
+  const DecimalNumber usual = readDecimal(plain);
+  if (plain.at == end) return usualDecimalValue(usual, site);
+
+  Cursor c{bytes, end};
   c.look();
   c.skipBlanks();
-
   if (c.current == '&') {
     c.advance();
     Double value = 0;
@@ -331,66 +426,9 @@ Double convert(std::string_view looked, CallSite site) {
     checkSuffix(c.current, value, false, false, site);
     return value;
   }
-
-  bool negative = false;
-  if (c.current == '+' || c.current == '-') {
-    negative = c.current == '-';
-    c.advance();
-    c.skipBlanks();
-  }
-
-  // Digits and one point. The first 19 significant digits make the integer
-  // m; later ones only move the power of ten.
-  std::uint64_t m = 0;
-  int digits = 0;
-  int power = 0;
-  bool point = false;
-  int decimals = 0;
-  bool beyondFourDecimals = false;
-  bool sawDigit = false;
-  for (;; c.advance(), c.skipBlanks()) {
-    if (c.atDigit()) {
-      const int d = c.digit();
-      sawDigit = true;
-      if (point && ++decimals > 4 && d != 0) beyondFourDecimals = true;
-      if (m == 0 && d == 0) {
-        if (point) --power;
-      } else if (digits < kSignificantDigits) {
-        m = m * 10 + static_cast<std::uint64_t>(d);
-        ++digits;
-        if (point) --power;
-      } else if (!point) {
-        ++power;
-      }
-    } else if (c.current == '.' && !point) {
-      point = true;
-    } else {
-      break;
-    }
-  }
-
-  // The exponent: E or D, an optional sign and digits (none means 0). It
-  // belongs only to a number that has digits.
-  bool exponent = false;
-  if (sawDigit && (c.current == 'E' || c.current == 'D')) {
-    exponent = true;
-    c.advance();
-    c.skipBlanks();
-    bool negativeExponent = false;
-    if (c.current == '+' || c.current == '-') {
-      negativeExponent = c.current == '-';
-      c.advance();
-      c.skipBlanks();
-    }
-    int value = 0;
-    for (; c.atDigit(); c.advance(), c.skipBlanks()) {
-      if (value < 100000) value = value * 10 + c.digit();  // far beyond any Double
-    }
-    power += negativeExponent ? -value : value;
-  }
-
-  const Double result = decimalValue(negative, m, digits, power, site);
-  checkSuffix(c.current, result, exponent, beyondFourDecimals, site);
+  const DecimalNumber number = readDecimal(c);
+  const Double result = decimalValue(number, site);
+  checkSuffix(c.current, result, number.exponent, number.beyondFourDecimals, site);
   return result;
 }
 

@@ -320,6 +320,50 @@ TEST(TextToNumber, PlainDecimalTextGivesWhatTheWholeRuleGives) {
   }
 }
 
+// The usual numbers as a fixed-width data file holds them: padded with
+// spaces, signs, up to 17 digits with the point anywhere, leading zeros,
+// exponents, and numbers whose quotient by 10^k lies near a point halfway
+// between two Doubles. The shortcut for plain decimal text must give the
+// whole rule's Double, bit for bit, over three million of them (the comma
+// sends the second reading past the shortcut).
+TEST(TextToNumber, TheShortcutForUsualNumbersGivesWhatTheWholeRuleGives) {
+  std::mt19937_64 random(2024);
+  auto pick = [&](unsigned n) { return static_cast<int>(random() % n); };
+  std::string text;
+  int compared = 0;
+  for (int round = 0; round < 3'000'000; ++round) {
+    text.assign(static_cast<std::size_t>(pick(10)), ' ');
+    const int sign = pick(6);
+    if (sign == 0) text += '-';
+    if (sign == 1) text += '+';
+    const int digits = 1 + pick(17);
+    const int point = pick(3) == 0 ? -1 : pick(static_cast<unsigned>(digits + 1));
+    if (pick(8) == 0) text += '0';
+    for (int i = 0; i < digits; ++i) {
+      if (i == point) text += '.';
+      // Runs of 9s and 0s put the quotients near the halfway points.
+      const int kind = pick(4);
+      text += static_cast<char>(kind == 0 ? '9' : kind == 1 ? '0' : '0' + pick(10));
+    }
+    if (point == digits) text += '.';
+    if (pick(6) == 0) {
+      text += "EeDd"[pick(4)];
+      if (pick(2) == 0) text += "+-"[pick(2)];
+      text += std::to_string(pick(pick(4) == 0 ? 400 : 12));
+    }
+    text.append(static_cast<std::size_t>(pick(3)), ' ');
+    SCOPED_TRACE(text);
+    Double usual = 0;
+    Double whole = 0;
+    const int usualFailure = failureOf([&] { usual = textToNumber(text); });
+    const int wholeFailure = failureOf([&] { whole = textToNumber(text + ","); });
+    ASSERT_EQ(usualFailure, wholeFailure);
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(usual), std::bit_cast<std::uint64_t>(whole));
+    ++compared;
+  }
+  EXPECT_EQ(compared, 3'000'000);
+}
+
 TEST(FieldTextToNumber, LooksAtTheFirst255Bytes) {
   EXPECT_EQ(fieldTextToNumber("1" + std::string(253, ' ') + "2"), 12);
   EXPECT_EQ(fieldTextToNumber("1" + std::string(254, ' ') + "2"), 1);
