@@ -355,8 +355,8 @@ TEST(TextToNumber, TheShortcutForUsualNumbersGivesWhatTheWholeRuleGives) {
     SCOPED_TRACE(text);
     Double usual = 0;
     Double whole = 0;
-    const int usualFailure = failureOf([&] { usual = textToNumber(text); });
-    const int wholeFailure = failureOf([&] { whole = textToNumber(text + ","); });
+    const int usualFailure = failureOf([&] { usual = textToNumber(text); }).code;
+    const int wholeFailure = failureOf([&] { whole = textToNumber(text + ","); }).code;
     ASSERT_EQ(usualFailure, wholeFailure);
     ASSERT_EQ(std::bit_cast<std::uint64_t>(usual), std::bit_cast<std::uint64_t>(whole));
     ++compared;
