@@ -12,7 +12,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 seconds=${FUZZ_SECONDS:-60}
-targets=${FUZZ_TARGETS:-"number_fuzz channel_fuzz picture_fuzz filespec_fuzz conversion_fuzz"}
+targets=${FUZZ_TARGETS:-"number_fuzz channel_fuzz picture_fuzz filespec_fuzz conversion_fuzz console_fuzz"}
 build="$root/build-fuzz"
 
 "$root/scripts/install-deps.sh" fuzz
@@ -36,6 +36,7 @@ max_len() {
     picture_fuzz) echo 600 ;;
     filespec_fuzz) echo 300 ;;
     conversion_fuzz) echo 8192 ;;
+    console_fuzz) echo 1024 ;;
   esac
 }
 

@@ -1,18 +1,22 @@
 #!/usr/bin/env bash
 # Builds tormex twice, plainly and with the address and undefined-behaviour
-# sanitizers, and runs every test in both builds. Exits non-zero on any
-# failure.
+# sanitizers, and runs every test in both builds; then builds it a third time
+# with the sanitizers and the fault seam in the host layer and runs the fault
+# loop. Exits non-zero on any failure.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 jobs=$(nproc)
 "$root/scripts/install-deps.sh"
-for config in plain sanitize; do
+for config in plain sanitize faults; do
   dir="build"
   flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
   if [ "$config" = sanitize ]; then
     dir="build-asan"
     flags+=(-DTORMEX_SANITIZE=ON)
+  elif [ "$config" = faults ]; then
+    dir="build-faults"
+    flags+=(-DTORMEX_SANITIZE=ON -DTORMEX_FAULT_INJECTION=ON)
   fi
   echo "== $config build in $dir"
   cmake -S . -B "$dir" "${flags[@]}" >/dev/null

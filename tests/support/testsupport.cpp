@@ -150,6 +150,7 @@ RunResult runProgram(const RunOptions& options) {
       ::setrlimit(RLIMIT_NOFILE, &limit);
     }
     restoreDefaultSignals();
+    if (options.timeLimitSeconds) ::alarm(*options.timeLimitSeconds);
     std::vector<char*> env;
     for (const auto& entry : options.environment) env.push_back(const_cast<char*>(entry.c_str()));
     env.push_back(nullptr);

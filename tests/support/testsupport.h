@@ -73,6 +73,8 @@ struct RunOptions {
   // Standard output a pipe whose write end is non-blocking, first read half
   // a second after the start: a slow reader that answers "try again".
   bool slowNonBlockingOutput = false;
+  // Seconds after which the run is ended (SIGALRM), so that a hang fails.
+  std::optional<unsigned> timeLimitSeconds;
   std::string program = TORMEX_BINARY;
   // The arguments after the program name.
   std::vector<std::string> arguments;

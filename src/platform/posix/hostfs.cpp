@@ -10,16 +10,57 @@
 #include <vector>
 
 #include "platform/codepage.h"
+#include "platform/faultinjection.h"
 
 namespace tormex::platform {
 
 namespace {
 
+// The host's file calls. Each one is a point where the test build can make
+// the call fail (injectedFault); in every other build they are the calls
+// themselves.
+bool faultHere() {
+  int error = 0;
+  if (!injectedFault(error)) return false;
+  errno = error;
+  return true;
+}
+
+int hostOpen(const char* path, int flags, mode_t mode) {
+  return faultHere() ? -1 : ::open(path, flags, mode);
+}
+ssize_t hostRead(int fd, void* buffer, std::size_t size) {
+  return faultHere() ? -1 : ::read(fd, buffer, size);
+}
+ssize_t hostWrite(int fd, const void* data, std::size_t size) {
+  return faultHere() ? -1 : ::write(fd, data, size);
+}
+int hostClose(int fd) {
+  // A failing close still gives the descriptor back, as the host's does.
+  if (faultHere()) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return -1;
+  }
+  return ::close(fd);
+}
+int hostTruncate(int fd) { return faultHere() ? -1 : ::ftruncate(fd, 0); }
+off_t hostRewind(int fd) { return faultHere() ? -1 : ::lseek(fd, 0, SEEK_SET); }
+int hostStat(const char* path, struct stat* info) { return faultHere() ? -1 : ::stat(path, info); }
+int hostFstat(int fd, struct stat* info) { return faultHere() ? -1 : ::fstat(fd, info); }
+DIR* hostOpenDirectory(const char* path) { return faultHere() ? nullptr : ::opendir(path); }
+// Null at the end of the directory (errno untouched) or on an error (errno set).
+dirent* hostReadDirectory(DIR* dir) { return faultHere() ? nullptr : ::readdir(dir); }
+char* hostWorkingDirectory(char* buffer, std::size_t size) {
+  return faultHere() ? nullptr : ::getcwd(buffer, size);
+}
+
 // The entries of a host directory, "." and ".." left out. An unreadable
 // directory lists nothing; status tells why.
 HostStatus listDirectory(const std::string& directory, std::vector<std::string>& names) {
   names.clear();
-  DIR* dir = ::opendir(directory.empty() ? "/" : directory.c_str());
+  DIR* dir = hostOpenDirectory(directory.empty() ? "/" : directory.c_str());
   if (dir == nullptr) {
     switch (errno) {
       case ENOENT:
@@ -35,12 +76,22 @@ HostStatus listDirectory(const std::string& directory, std::vector<std::string>&
         return HostStatus::DeviceError;
     }
   }
-  while (const dirent* entry = ::readdir(dir)) {
+  for (;;) {
+    errno = 0;
+    const dirent* entry = hostReadDirectory(dir);
+    if (entry == nullptr) break;
     const std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
     names.emplace_back(name);
   }
+  const int error = errno;
   ::closedir(dir);
+  if (error != 0) {
+    // A listing cut short could hide the entry that a name matches, or
+    // make an ambiguous name look unique: it lists nothing.
+    names.clear();
+    return HostStatus::DeviceError;
+  }
   return HostStatus::Ok;
 }
 
@@ -52,7 +103,7 @@ std::string childPath(const std::string& directory, std::string_view name) {
 }
 
 bool statPath(const std::string& path, struct stat& info) {
-  return ::stat(path.c_str(), &info) == 0;
+  return hostStat(path.c_str(), &info) == 0;
 }
 
 bool isDirectory(const std::string& path) {
@@ -204,7 +255,7 @@ HostStatus transferError(int error) {
 
 int openRetrying(const char* path, int flags, mode_t mode = 0) {
   for (;;) {
-    const int fd = ::open(path, flags | O_CLOEXEC, mode);
+    const int fd = hostOpen(path, flags | O_CLOEXEC, mode);
     if (fd >= 0 || errno != EINTR) return fd;
   }
 }
@@ -217,7 +268,7 @@ HostStatus openExisting(const ResolvedFile& file, int flags, int& fd) {
   if (opened < 0) return openError(errno, false);
   struct stat info;
   HostStatus status = HostStatus::Ok;
-  if (::fstat(opened, &info) != 0) {
+  if (hostFstat(opened, &info) != 0) {
     status = HostStatus::DeviceError;
   } else if (!S_ISREG(info.st_mode)) {
     status = HostStatus::AccessDenied;
@@ -228,7 +279,7 @@ HostStatus openExisting(const ResolvedFile& file, int flags, int& fd) {
     status = HostStatus::DeviceError;
   }
   if (status != HostStatus::Ok) {
-    ::close(opened);
+    hostClose(opened);
     return status;
   }
   fd = opened;
@@ -240,7 +291,7 @@ HostStatus openExisting(const ResolvedFile& file, int flags, int& fd) {
 std::optional<std::string> currentDirectory() {
   std::vector<char> buffer(256);
   for (;;) {
-    if (::getcwd(buffer.data(), buffer.size()) != nullptr) break;
+    if (hostWorkingDirectory(buffer.data(), buffer.size()) != nullptr) break;
     if (errno != ERANGE || buffer.size() > (1u << 20)) return std::nullopt;
     buffer.resize(buffer.size() * 2);
   }
@@ -314,17 +365,17 @@ HostStatus openForOutput(const ResolvedFile& file, int& fd) {
 
 HostStatus cutToEmpty(int fd) {
   for (;;) {
-    if (::ftruncate(fd, 0) == 0) break;
+    if (hostTruncate(fd) == 0) break;
     if (errno != EINTR) return transferError(errno);
   }
-  if (::lseek(fd, 0, SEEK_SET) < 0) return transferError(errno);
+  if (hostRewind(fd) < 0) return transferError(errno);
   return HostStatus::Ok;
 }
 
 HostStatus readBlock(int fd, char* buffer, std::size_t size, std::size_t& got) {
   got = 0;
   while (got < size) {
-    const ssize_t n = ::read(fd, buffer + got, size - got);
+    const ssize_t n = hostRead(fd, buffer + got, size - got);
     if (n < 0) {
       if (errno == EINTR) continue;
       return transferError(errno);
@@ -338,7 +389,7 @@ HostStatus readBlock(int fd, char* buffer, std::size_t size, std::size_t& got) {
 HostStatus writeBlock(int fd, const char* data, std::size_t size, std::size_t& written) {
   written = 0;
   while (written < size) {
-    const ssize_t n = ::write(fd, data + written, size - written);
+    const ssize_t n = hostWrite(fd, data + written, size - written);
     if (n < 0) {
       if (errno == EINTR) continue;
       return transferError(errno);
@@ -352,13 +403,13 @@ HostStatus writeBlock(int fd, const char* data, std::size_t size, std::size_t& w
 }
 
 HostStatus closeFile(int fd) {
-  if (::close(fd) == 0 || errno == EINTR) return HostStatus::Ok;
+  if (hostClose(fd) == 0 || errno == EINTR) return HostStatus::Ok;
   return transferError(errno);
 }
 
 HostStatus fileIdentity(int fd, FileIdentity& out) {
   struct stat info;
-  if (::fstat(fd, &info) != 0) return transferError(errno);
+  if (hostFstat(fd, &info) != 0) return transferError(errno);
   out = identityOf(info);
   return HostStatus::Ok;
 }

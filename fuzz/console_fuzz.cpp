@@ -1,0 +1,147 @@
+// The console's rendering for a terminal over arbitrary bytes, written in
+// pieces so that a double-byte character can be split between two writes.
+// The first byte picks the terminal's character set (even: UTF-8, odd:
+// Shift-JIS) and the length of the pieces; the rest is the console text.
+// What must hold for what reaches the terminal: no control byte but CR LF,
+// BEL and the cursor and clear sequences (ESC [ H, ESC [ 2 J, ESC [ A/B/C/D);
+// on a UTF-8 terminal valid UTF-8 without C1 controls; and, followed by a
+// model of the screen that reads only those bytes, no character drawn past
+// column 80, and the renderer's own column the model's after every write.
+#include <string>
+#include <string_view>
+
+#include "fuzzsupport.h"
+#include "platform/codepage.h"
+#include "platform/terminal.h"
+#include "textio/console.h"
+
+namespace {
+
+using namespace tormex;
+
+constexpr int kWidth = 80;
+
+// The screen as the terminal keeps it, from the bytes sent to it. The
+// column counts from 1; it is 81 after a character in the last column,
+// where the next character starts a new line.
+struct ScreenModel {
+  bool utf8 = true;
+  int column = 1;
+
+  void draw(int width) {
+    FUZZ_CHECK(column >= 1 && column + width - 1 <= kWidth);
+    column += width;
+  }
+
+  // Reads the bytes of one write. Every byte must be part of a character,
+  // a CR LF, a BEL or one of the sequences.
+  void read(std::string_view out) {
+    std::size_t i = 0;
+    while (i < out.size()) {
+      const auto c = static_cast<unsigned char>(out[i]);
+      if (c == '\r') {
+        FUZZ_CHECK(i + 1 < out.size() && out[i + 1] == '\n');
+        column = 1;
+        i += 2;
+      } else if (c == '\a') {
+        ++i;
+      } else if (c == 0x1B) {
+        i += readSequence(out.substr(i));
+      } else if (c < 0x20 || c == 0x7F) {
+        FUZZ_CHECK(!"a control byte reached the terminal");
+      } else if (utf8) {
+        i += readUtf8(out.substr(i));
+      } else {
+        i += readShiftJis(out.substr(i));
+      }
+    }
+  }
+
+  std::size_t readSequence(std::string_view s) {
+    for (const std::string_view known :
+         {"\x1b[2J", "\x1b[H", "\x1b[A", "\x1b[B", "\x1b[C", "\x1b[D"}) {
+      if (!s.starts_with(known)) continue;
+      if (known == "\x1b[H" || known == "\x1b[2J") column = 1;
+      if (known == "\x1b[C") {
+        FUZZ_CHECK(column < kWidth);
+        ++column;
+      }
+      if (known == "\x1b[D") {
+        FUZZ_CHECK(column > 1);
+        column = std::min(column, kWidth + 1) - 1;
+      }
+      return known.size();
+    }
+    FUZZ_CHECK(!"an escape sequence the terminal must not get");
+    return 1;
+  }
+
+  // One UTF-8 character: valid, shortest form, no surrogate, no C1 control.
+  // ASCII, the control pictures, half-width katakana and U+FFFD take one
+  // column; every other character stands for a double-byte one and takes two.
+  std::size_t readUtf8(std::string_view s) {
+    const auto b0 = static_cast<unsigned char>(s[0]);
+    std::size_t length = b0 < 0x80                  ? 1
+                         : b0 >= 0xC2 && b0 <= 0xDF ? 2
+                         : b0 >= 0xE0 && b0 <= 0xEF ? 3
+                         : b0 >= 0xF0 && b0 <= 0xF4 ? 4
+                                                    : 0;
+    FUZZ_CHECK(length != 0 && length <= s.size());
+    unsigned codePoint = length == 1 ? b0 : b0 & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto b = static_cast<unsigned char>(s[k]);
+      FUZZ_CHECK((b & 0xC0) == 0x80);
+      codePoint = (codePoint << 6) | (b & 0x3F);
+    }
+    constexpr unsigned kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
+    FUZZ_CHECK(codePoint >= kShortest[length] && codePoint <= 0x10FFFF);
+    FUZZ_CHECK(codePoint < 0xD800 || codePoint > 0xDFFF);
+    FUZZ_CHECK(codePoint < 0x80 || codePoint > 0x9F);
+    const bool narrow = codePoint < 0x80 || (codePoint >= 0x2400 && codePoint <= 0x2421) ||
+                        (codePoint >= 0xFF61 && codePoint <= 0xFF9F) || codePoint == 0xFFFD;
+    draw(narrow ? 1 : 2);
+    return length;
+  }
+
+  // One Shift-JIS character: a lead byte and a second byte, or one byte
+  // that is ASCII, half-width katakana or the "?" of a byte without a form.
+  std::size_t readShiftJis(std::string_view s) {
+    const auto b0 = static_cast<unsigned char>(s[0]);
+    if (platform::isLeadByte(b0)) {
+      FUZZ_CHECK(s.size() >= 2 && platform::isTrailByte(static_cast<unsigned char>(s[1])));
+      draw(2);
+      return 2;
+    }
+    FUZZ_CHECK(b0 < 0x80 || (b0 >= 0xA1 && b0 <= 0xDF));
+    draw(1);
+    return 1;
+  }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  if (size > 4096) return -1;
+  const bool utf8 = data[0] % 2 == 0;
+  const std::size_t piece = 1 + data[0] / 2 % 64;
+  const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
+
+  static platform::TerminalEncoder utf8Terminal(platform::TerminalCharset::Utf8);
+  static platform::TerminalEncoder shiftJisTerminal(platform::TerminalCharset::ShiftJis);
+  ConsoleScreen screen{utf8 ? &utf8Terminal : &shiftJisTerminal};
+  ScreenModel model;
+  model.utf8 = utf8;
+  for (std::size_t at = 0; at < text.size(); at += piece) {
+    std::string out;
+    renderConsoleText(screen, text.substr(at, piece), out);
+    model.read(out);
+    FUZZ_CHECK(screen.column >= 1 && screen.column <= kWidth + 1);
+    FUZZ_CHECK(screen.column == model.column);
+  }
+  std::string out;
+  settleConsoleText(screen, out);
+  model.read(out);
+  FUZZ_CHECK(screen.column == model.column && screen.pendingLead < 0);
+  return 0;
+}

@@ -1,0 +1,20 @@
+// A seam for the tests of the host layer's error paths. In a build with
+// TORMEX_FAULT_INJECTION every call that the host layer makes to the host's
+// file system (open, read, write, close, truncate, stat, directory reads,
+// the working directory) first asks injectedFault, which counts the calls
+// and makes the chosen one fail, once or from then on, with the chosen
+// error. Every other build has no seam: the question is answered "no" at
+// compile time.
+#pragma once
+
+namespace tormex::platform {
+
+#if defined(TORMEX_FAULT_INJECTION)
+// Counts one host call; true when it is to fail, with the host's error code
+// for it.
+bool injectedFault(int& error);
+#else
+constexpr bool injectedFault(int&) { return false; }
+#endif
+
+}  // namespace tormex::platform

@@ -1,0 +1,231 @@
+// The fault loop: the program built with the fault seam runs three
+// conversions again and again, the Nth call to the host's file system failing
+// (once, or from then on for good) with EIO, ENOSPC, EACCES or EMFILE, for
+// N = 1, 2, ... until a run makes fewer calls than N. Every run must end
+// cleanly: status 0, 1 or 255, no signal, no sanitizer report, no hang; a
+// 255 ends with a failure report and a 1 with one of the program's own
+// lines; every output file left is the fault-free run's file or the start of
+// it, at most one of them cut short, and no other file appears; a run that
+// ends with 0 has lost nothing.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "support/testsupport.h"
+#include "textio/termination.h"
+
+namespace tormex::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Tree = std::map<std::string, std::string>;
+
+struct Scenario {
+  const char* name;
+  Tree inputs;
+  std::vector<std::string> environment;
+  // Only every stride-th N past the first calls (which open and look up
+  // the files) is tried: the many block reads and writes in between are
+  // alike.
+  long fullUpTo = 0;
+  long stride = 1;
+};
+
+Tree exampleFiles() {
+  Tree tree;
+  for (const char* name : {"TORMEX.MEM", "MODEL.sr", "SOKUTEI.TXT"}) {
+    tree[name] = readFile(sourceDir() / "examples" / name);
+  }
+  return tree;
+}
+
+Scenario makeScenario(const std::string& which) {
+  Scenario s;
+  s.environment = baseEnvironment();
+  Tree example = exampleFiles();
+  if (which == "example") {
+    s.name = "the example";
+    s.inputs = example;
+  } else if (which == "velka") {
+    // The settings file is found through VELKA, in a directory of its own.
+    s.name = "settings found through VELKA";
+    s.inputs = {{"SET/TORMEX.MEM", example.at("TORMEX.MEM")},
+                {"MODEL.sr", example.at("MODEL.sr")},
+                {"SOKUTEI.TXT", example.at("SOKUTEI.TXT")}};
+    s.environment.push_back("VELKA=NONE;SET");
+  } else {
+    s.name = "three sections of 20,000 lines";
+    std::string data;
+    for (int section = 0; section < 3; ++section) {
+      if (section > 0) data += "\r\n";
+      for (int i = 0; i < 20000; ++i) data += "12.5    103.25  ABCD    A\r\n";
+    }
+    s.inputs = example;
+    s.inputs["SOKUTEI.TXT"] = data;
+    s.fullUpTo = 60;
+    s.stride = 4;
+  }
+  return s;
+}
+
+// The program's own one-line messages, in Shift-JIS.
+const std::vector<std::string> kMessageEndings = {
+    "\x82\xaa\x8c\xa9\x82\xc2\x82\xa9\x82\xe7\x82\xc8\x82\xa2",  // が見つからない
+    // ファイルが見つかりません
+    "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xaa\x8c\xa9\x82\xc2\x82\xa9\x82\xe8\x82\xdc\x82\xb9\x82"
+    "\xf1",
+    "\x91\xce\x89\x9e\x82\xb5\x82\xc4\x82\xc8\x82\xa2\x44\x41\x54\x41\x20\x56\x65\x72\x82\xc5\x82"
+    "\xb7",  // 対応してないDATA Verです
+    "\x82\xcc\x8c\xa9\x8f\x6f\x82\xb5\x92\x6c\x82\xaa\x94\xcd\x88\xcd\x8a\x4f\x82\xc5\x82\xb7",
+    // の見出し値が範囲外です
+    "\x82\xcc\x83\x74\x83\x40\x83\x43\x83\x8b\x96\xbc\x82\xaa\x92\xb7\x82\xb7\x82\xac\x82\xdc\x82"
+    "\xb7",  // のファイル名が長すぎます
+};
+
+// The last line of the console, without its CR LF; empty when the console
+// does not end with CR LF.
+std::string lastLine(const std::string& console) {
+  if (!console.ends_with("\r\n")) return {};
+  const std::string body = console.substr(0, console.size() - 2);
+  const std::size_t start = body.rfind("\r\n");
+  return start == std::string::npos ? body : body.substr(start + 2);
+}
+
+// "<message> in module <name> at address SSSS:LLLL", the message one of the
+// program's failure texts.
+bool isFailureReport(const std::string& line) {
+  const std::size_t in = line.find(" in module ");
+  const std::size_t at = line.find(" at address ");
+  if (in == std::string::npos || at == std::string::npos || at + 12 + 9 != line.size()) {
+    return false;
+  }
+  const std::string message = line.substr(0, in);
+  for (int code = 1; code < 256; ++code) {
+    if (failureMessage(code) == message && message != "Unprintable error") return true;
+  }
+  return false;
+}
+
+struct FaultRun {
+  RunResult result;
+  Tree after;
+  long calls = -1;
+};
+
+class FaultLoop : public ::testing::TestWithParam<std::tuple<std::string, int>> {
+ protected:
+  FaultRun run(const Scenario& scenario, long failAt, bool always, int error) {
+    TempDir dir;
+    for (const auto& [name, bytes] : scenario.inputs) dir.write(name, bytes);
+    const fs::path countFile = counts_.path() / "calls";
+    fs::remove(countFile);
+    RunOptions options;
+    options.workingDirectory = dir.path();
+    options.environment = scenario.environment;
+    options.environment.push_back("TORMEX_FAULT_CALLS=" + countFile.string());
+    if (failAt > 0) {
+      options.environment.push_back("TORMEX_FAULT_AT=" + std::to_string(failAt));
+      options.environment.push_back(std::string("TORMEX_FAULT_MODE=") +
+                                    (always ? "always" : "once"));
+      options.environment.push_back("TORMEX_FAULT_ERROR=" + std::to_string(error));
+    }
+    options.timeLimitSeconds = 60;
+    FaultRun r;
+    r.result = runProgram(options);
+    r.after = readTree(dir.path());
+    if (fs::exists(countFile)) r.calls = std::stol(readFile(countFile));
+    return r;
+  }
+
+  TempDir counts_;
+};
+
+TEST_P(FaultLoop, EveryRunEndsCleanlyAndLosesNothingComplete) {
+  const auto& [which, error] = GetParam();
+  const Scenario scenario = makeScenario(which);
+  const FaultRun clean = run(scenario, 0, false, 0);
+  ASSERT_EQ(clean.result.exitStatus, 0) << clean.result.output;
+  ASSERT_GT(clean.calls, 0);
+  Tree outputs;
+  for (const auto& [name, bytes] : clean.after) {
+    if (!scenario.inputs.count(name)) outputs[name] = bytes;
+  }
+  ASSERT_FALSE(outputs.empty());
+
+  long runs = 0;
+  std::map<int, long> ends;
+  for (const bool always : {false, true}) {
+    for (long n = 1;; n += (n < scenario.fullUpTo ? 1 : scenario.stride)) {
+      const FaultRun r = run(scenario, n, always, error);
+      ++runs;
+      ++ends[r.result.exitStatus];
+      const std::string what = std::string(scenario.name) + ", call " + std::to_string(n) +
+                               (always ? " and every later one" : " once") + ", errno " +
+                               std::to_string(error);
+      ASSERT_EQ(r.result.signal, 0) << what;
+      ASSERT_GE(r.calls, 0) << what << ": no count of the calls";
+      EXPECT_EQ(r.result.errors.find("Sanitizer"), std::string::npos) << what << r.result.errors;
+      EXPECT_EQ(r.result.errors.find("runtime error"), std::string::npos)
+          << what << r.result.errors;
+      const int status = r.result.exitStatus;
+      EXPECT_TRUE(status == 0 || status == 1 || status == 255) << what << ": " << status;
+      const std::string line = lastLine(r.result.output);
+      if (status == 255) {
+        EXPECT_TRUE(isFailureReport(line)) << what << ": " << r.result.output;
+      } else if (status == 1) {
+        bool known = false;
+        for (const auto& ending : kMessageEndings) known = known || line.ends_with(ending);
+        EXPECT_TRUE(known) << what << ": " << r.result.output;
+      }
+      int cut = 0;
+      for (const auto& [name, bytes] : r.after) {
+        if (const auto input = scenario.inputs.find(name); input != scenario.inputs.end()) {
+          EXPECT_TRUE(bytes == input->second) << what << ": the input " << name << " changed";
+          continue;
+        }
+        const auto expected = outputs.find(name);
+        if (expected == outputs.end()) {
+          ADD_FAILURE() << what << ": a file " << name << " appeared";
+          continue;
+        }
+        if (bytes == expected->second) continue;
+        EXPECT_TRUE(expected->second.starts_with(bytes))
+            << what << ": " << name << " is no start of the fault-free file";
+        ++cut;
+      }
+      EXPECT_LE(cut, 1) << what;
+      if (status == 0) {
+        EXPECT_TRUE(r.after == clean.after) << what << ": a run that ended normally lost files";
+        EXPECT_TRUE(r.result.output == clean.result.output) << what;
+      }
+      if (HasFailure()) return;
+      if (r.calls < n) break;
+    }
+  }
+  std::cout << "fault loop: " << scenario.name << ", errno " << error << ": " << runs << " runs ("
+            << clean.calls << " host calls without a fault): " << ends[0] << " ended normally, "
+            << ends[1] << " with a message, " << ends[255] << " with a report\n";
+  RecordProperty("runs", static_cast<int>(runs));
+}
+
+INSTANTIATE_TEST_SUITE_P(Host, FaultLoop,
+                         ::testing::Combine(::testing::Values("example", "velka", "sections"),
+                                            ::testing::Values(EIO, ENOSPC, EACCES, EMFILE)),
+                         [](const ::testing::TestParamInfo<FaultLoop::ParamType>& info) {
+                           const int error = std::get<1>(info.param);
+                           const char* name = error == EIO      ? "EIO"
+                                              : error == ENOSPC ? "ENOSPC"
+                                              : error == EACCES ? "EACCES"
+                                                                : "EMFILE";
+                           return std::get<0>(info.param) + "_" + name;
+                         });
+
+}  // namespace
+}  // namespace tormex::test
