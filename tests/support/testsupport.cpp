@@ -88,6 +88,10 @@ WorkingDirectory::~WorkingDirectory() {
   fs::current_path(previous_, ignored);
 }
 
+std::vector<std::string> baseEnvironment() { return {"PATH=/usr/bin:/bin", "LANG=C.UTF-8"}; }
+
+#ifndef _WIN32
+
 void restoreDefaultSignals() {
   for (int s = 1; s < NSIG; ++s) {
     if (s != SIGKILL && s != SIGSTOP) ::signal(s, SIG_DFL);
@@ -96,10 +100,6 @@ void restoreDefaultSignals() {
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
 }
-
-std::vector<std::string> baseEnvironment() { return {"PATH=/usr/bin:/bin", "LANG=C.UTF-8"}; }
-
-#ifndef _WIN32
 
 RunResult runProgram(const RunOptions& options) {
   int outPipe[2];

@@ -84,7 +84,7 @@ RunResult runProgram(const RunOptions& options);
 
 // In a child about to start the program: every signal's action back to its
 // default and no signal blocked, as a user's shell starts a program (the
-// test process may ignore SIGPIPE, for one).
+// test process may ignore SIGPIPE, for one). POSIX hosts only.
 void restoreDefaultSignals();
 
 // The built program and the source tree.
