@@ -292,20 +292,27 @@ struct DecimalNumber {
 // the power.
 template <bool kAfterPoint, class Reader>
 void readDigits(Reader& c, DecimalNumber& n) {
+  if (!c.atDigit()) return;
+  n.sawDigit = true;
+  std::uint64_t m = n.m;
+  int digits = n.digits;
+  int power = n.power;
   for (; c.atDigit(); c.advance(), c.skipBlanks()) {
     const int d = c.digit();
-    n.sawDigit = true;
     if (kAfterPoint && ++n.decimals > 4 && d != 0) n.beyondFourDecimals = true;
-    if (n.m == 0 && d == 0) {
-      if (kAfterPoint) --n.power;
-    } else if (n.digits < kSignificantDigits) {
-      n.m = n.m * 10 + static_cast<std::uint64_t>(d);
-      ++n.digits;
-      if (kAfterPoint) --n.power;
+    if (m == 0 && d == 0) {
+      if (kAfterPoint) --power;
+    } else if (digits < kSignificantDigits) {
+      m = m * 10 + static_cast<std::uint64_t>(d);
+      ++digits;
+      if (kAfterPoint) --power;
     } else if (!kAfterPoint) {
-      ++n.power;
+      ++power;
     }
   }
+  n.m = m;
+  n.digits = digits;
+  n.power = power;
 }
 
 // A sign, then blanks.

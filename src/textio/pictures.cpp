@@ -650,6 +650,17 @@ void appendSpaces(Sink& sink, std::size_t count) {
   }
 }
 
+// How many bytes of text a text field of `width` bytes shows: all of them
+// when they fit; else `width`, or one less when byte `width` is the second
+// byte of a double-byte character (a space then takes its place).
+std::size_t shownBytes(std::string_view text, std::size_t width) {
+  if (text.size() <= width) return text.size();
+  // Find where the character holding byte `width` starts.
+  std::size_t i = 0;
+  while (i < width - 1) i += isLead(text[i]) ? 2 : 1;
+  return i == width - 1 && isLead(text[i]) ? width - 1 : width;
+}
+
 template <class Sink>
 void formatText(Sink& sink, const PictureField& f, std::string_view text) {
   if (f.textWidth == 0) {
@@ -657,20 +668,9 @@ void formatText(Sink& sink, const PictureField& f, std::string_view text) {
     return;
   }
   const auto width = static_cast<std::size_t>(f.textWidth);
-  if (text.size() <= width) {
-    sink.append(text);
-    appendSpaces(sink, width - text.size());
-    return;
-  }
-  // Find where the character holding byte `width` starts.
-  std::size_t i = 0;
-  while (i < width - 1) i += isLead(text[i]) ? 2 : 1;
-  if (i == width - 1 && isLead(text[i])) {
-    sink.append(text.substr(0, width - 1));
-    sink.append(" ");
-  } else {
-    sink.append(text.substr(0, width));
-  }
+  const std::size_t shown = shownBytes(text, width);
+  sink.append(text.substr(0, shown));
+  appendSpaces(sink, width - shown);
 }
 
 // Whether numbers take the usual-case route where it applies; tests turn it
@@ -793,27 +793,13 @@ struct DestinationSink {
 constexpr int kPlannedDecimals = 4;
 constexpr std::uint64_t k1e15 = 1'000'000'000'000'000ULL;
 
-// Makes room at the end of out for a field of `width` bytes between the
-// planned picture's literals, writes the literals and returns where the
-// field starts; the caller writes every byte of it.
-char* placeField(std::string& out, const PlannedPicture& p, std::size_t width) {
+// Appends the planned picture's frame (its literals with the field's fill
+// between them) and returns where the field starts.
+char* appendFrame(std::string& out, const PlannedPicture& p) {
   const std::size_t size = out.size();
-  out.resize(size + p.before.size() + width + p.after.size());
-  char* const field = out.data() + size + p.before.size();
-  p.before.copy(field - p.before.size(), p.before.size());
-  p.after.copy(field + width, p.after.size());
-  return field;
+  out += p.frame;
+  return out.data() + size + p.before.size();
 }
-
-// Writes into a field placed beforehand.
-struct FieldSink {
-  char* at;
-  void append(std::string_view bytes) {
-    if (bytes.empty()) return;
-    std::memcpy(at, bytes.data(), bytes.size());
-    at += bytes.size();
-  }
-};
 
 // The magnitude in units of the field's last decimal, rounded half up, for
 // a magnitude below 10^15 units. The general route rounds the 16 cut digits
@@ -864,7 +850,7 @@ char* groupedDigitsBefore(char* end, std::uint64_t x) {
 }
 
 // The number fields below are written as layOut writes them, but from the
-// last byte back into the field's width of fill: the trailing sign, the
+// last byte back into the frame's fill: the trailing sign, the
 // exponent, the decimals and the point, the integer digits, the yen sign
 // and the sign in front. Each returns false, writing nothing, when the
 // general route must decide.
@@ -881,10 +867,7 @@ bool writeFixed(std::string& out, const PlannedPicture& p, Double value) {
   const std::uint64_t limit = p.wholeLimit[negative ? 1 : 0];
   if (whole >= limit) return false;
 
-  const auto width = static_cast<std::size_t>(p.width);
-  char* const field = placeField(out, p, width);
-  std::memset(field, p.fill, width);
-  char* at = field + width;
+  char* at = appendFrame(out, p) + p.width;
   const char sign = negative ? '-' : p.plus;
   if (f.trailingSign != 0) *--at = sign;
   if (f.hasPoint) {
@@ -924,10 +907,7 @@ bool writeExponent(std::string& out, const PlannedPicture& p, Double value) {
   const WholeAndFraction mantissa = splitDecimals(q, f.decimals);
   const ExponentText exponent = exponentText(f, 'D', power);
 
-  const auto width = static_cast<std::size_t>(p.width);
-  char* const field = placeField(out, p, width);
-  std::memset(field, p.fill, width);
-  char* at = field + width;
+  char* at = appendFrame(out, p) + p.width;
   const char sign = value < 0 ? '-' : p.plus;
   if (f.trailingSign != 0) *--at = sign;
   at -= exponent.length;
@@ -1051,12 +1031,13 @@ PlannedPicture planPicture(std::string_view text) {
   p.after = oneField ? picture.tail : picture.segments[1].literal;
   p.field = picture.segments[0].field;
   const PictureField& f = p.field;
+  p.width = detail::pictureFieldWidth(f);
+  const char fill = f.asteriskFill ? '*' : ' ';
+  p.frame = p.before + std::string(static_cast<std::size_t>(p.width), fill) + p.after;
   if (f.kind == PictureField::Kind::Text) {
     p.shape = PlannedPicture::Shape::Text;
     return p;
   }
-  p.width = detail::pictureFieldWidth(f);
-  p.fill = f.asteriskFill ? '*' : ' ';
   p.plus = signOf(f, false);
   if (f.exponentDigits != 0) {
     // A mantissa with I >= 1 integer digits always fits: I is what the
@@ -1102,10 +1083,16 @@ std::optional<FailureCode> formatWithPicture(std::string& out, const PlannedPict
     const PictureItem item = text;
     return formatWithPicture(out, picture.picture, std::span(&item, 1));
   }
-  const PictureField& f = picture.field;
-  const std::size_t width = f.textWidth == 0 ? text.size() : static_cast<std::size_t>(f.textWidth);
-  FieldSink sink{placeField(out, picture, width)};
-  formatText(sink, f, text);
+  if (picture.width == 0) {  // the whole text
+    out += picture.before;
+    out += text;
+    out += picture.after;
+    return std::nullopt;
+  }
+  // The frame holds the spaces after a text that is shorter than the field.
+  char* const field = appendFrame(out, picture);
+  const std::size_t shown = shownBytes(text, static_cast<std::size_t>(picture.width));
+  if (shown != 0) std::memcpy(field, text.data(), shown);
   return std::nullopt;
 }
 

@@ -71,10 +71,11 @@ struct PlannedPicture {
   std::string before;  // the literal before the field
   std::string after;   // the literal after it (before the next field, or the tail)
   PictureField field;
-  // Numbers: the field's width, its fill and the sign of a number that is
-  // not negative.
-  int width = 0;
-  char fill = ' ';
+  int width = 0;  // of the field when its item fits (0 for the whole-text field)
+  // The literals with the field's width of fill (or spaces) between them:
+  // a piece is its frame with the item written over the fill.
+  std::string frame;
+  // Numbers: the sign of a number that is not negative.
   char plus = ' ';
   // Fixed form: 5^D and 10^D, and per sign (not negative, negative) the
   // first whole part that no longer fits (0: not even zero fits).
