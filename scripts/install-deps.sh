@@ -3,9 +3,9 @@
 # need and that a fresh machine may lack. Idempotent: installs only what is
 # missing.
 set -euo pipefail
-# Usage: install-deps.sh [test|bench|fuzz|windows]. "test" (the default) is what the
+# Usage: install-deps.sh [test|bench|fuzz|windows|arm64]. "test" (the default) is what the
 # build and the tests need (lintian for the package test); "bench" adds the benchmark tools, "fuzz" clang,
-# "windows" the mingw-w64 cross compiler and Wine.
+# "windows" the mingw-w64 cross compiler and Wine, "arm64" the ARM64 cross build's packages.
 group=${1:-test}
 # package:command-or-file-that-shows-it-is-there
 needed=(
@@ -35,15 +35,26 @@ case "$group" in
     )
     ;;
   fuzz) needed+=(clang:clang++ libclang-rt-14-dev:/usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a) ;;
+  # The ARM64 cross build (scripts/test-cross.sh arm64): the cross compiler,
+  # qemu-user, GoogleTest's sources, and the ARM64 C library through
+  # multiarch for its code-page converters (CP932 under qemu).
+  arm64)
+    needed+=(
+      g++-aarch64-linux-gnu:aarch64-linux-gnu-g++
+      qemu-user-static:qemu-aarch64-static
+      googletest:/usr/src/googletest/CMakeLists.txt
+      libc6:arm64:/usr/lib/aarch64-linux-gnu/gconv/CP932.so
+    )
+    ;;
   *)
-    echo "usage: $0 [test|bench|fuzz|windows]" >&2
+    echo "usage: $0 [test|bench|fuzz|windows|arm64]" >&2
     exit 2
     ;;
 esac
 missing=()
 for entry in "${needed[@]}"; do
-  package=${entry%%:*}
-  probe=${entry#*:}
+  package=${entry%:*}  # the probe follows the last ":"
+  probe=${entry##*:}
   if [[ $probe == /* ]]; then
     [ -e "$probe" ] || missing+=("$package")
   else
@@ -54,6 +65,11 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  for package in "${missing[@]}"; do
+    if [[ $package == *:arm64 ]] && ! dpkg --print-foreign-architectures | grep -qx arm64; then
+      $sudo dpkg --add-architecture arm64
+    fi
+  done
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
 fi

@@ -3,11 +3,16 @@
 #   windows  64-bit Windows with mingw-w64, static; every test under Wine in
 #            a Wine prefix of the build tree's own; the zip package made and
 #            the program's imports checked.
-# Exits non-zero on any failure.
+#   arm64    64-bit ARM Linux with Debian's g++-aarch64-linux-gnu, in
+#            build-arm64; every unit test and end-to-end case under
+#            qemu-user (qemu-aarch64-static).
+# Installs what the host needs (scripts/install-deps.sh HOST) first. Exits
+# non-zero on any failure. TORMEX_JOBS sets the parallel jobs (default: the
+# number of CPUs).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-jobs=$(nproc)
+jobs=${TORMEX_JOBS:-$(nproc)}
 host=${1:-}
 case "$host" in
   windows)
@@ -42,8 +47,17 @@ case "$host" in
     done
     echo "$zip"
     ;;
+  arm64)
+    "$root/scripts/install-deps.sh" arm64
+    dir="$root/build-arm64"
+    echo "== arm64 cross build in $dir"
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-aarch64-linux-gnu.cmake" >/dev/null
+    cmake --build "$dir" -j"$jobs"
+    (cd "$dir" && ctest --output-on-failure -j"$jobs")
+    ;;
   *)
-    echo "usage: $0 windows" >&2
+    echo "usage: $0 windows|arm64" >&2
     exit 2
     ;;
 esac

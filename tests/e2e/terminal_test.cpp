@@ -87,8 +87,7 @@ class PtyRun {
       env.push_back(nullptr);
       const std::string program = tormexBinary();
       char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-      ::execve(program.c_str(), argv, env.data());
-      ::_exit(127);
+      execProgram(argv, env.data());
     }
     if (wiring == Wiring::OutputToPipe) {
       ::close(pipeEnds[1]);
@@ -482,8 +481,7 @@ TEST(TerminalNeedsConverter, AConsoleThatCannotBeWrittenLosesNothing) {
       env.push_back(nullptr);
       const std::string program = tormexBinary();
       char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-      ::execve(program.c_str(), argv, env.data());
-      ::_exit(127);
+      execProgram(argv, env.data());
     }
     ::close(pipeEnds[1]);
     int status = 0;

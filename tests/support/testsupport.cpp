@@ -157,8 +157,7 @@ RunResult runProgram(const RunOptions& options) {
     std::vector<char*> argv{const_cast<char*>(options.program.c_str())};
     for (const auto& argument : options.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
-    ::execve(options.program.c_str(), argv.data(), env.data());
-    ::_exit(127);
+    execProgram(argv.data(), env.data());
   }
   ::close(outPipe[1]);
   ::close(errPipe[1]);
@@ -210,6 +209,24 @@ RunResult runProgram(const RunOptions& options) {
   }
   return result;
 }
+
+void execProgram(char* const argv[], char* const envp[]) {
+#ifdef TORMEX_EMULATOR
+  // The emulator and its arguments, separated by "|", before the program.
+  std::vector<std::string> words;
+  std::stringstream list(TORMEX_EMULATOR);
+  for (std::string word; std::getline(list, word, '|');) words.push_back(word);
+  std::vector<char*> line;
+  for (auto& word : words) line.push_back(word.data());
+  for (char* const* arg = argv; *arg != nullptr; ++arg) line.push_back(*arg);
+  line.push_back(nullptr);
+  ::execve(line[0], line.data(), envp);
+#else
+  ::execve(argv[0], argv, envp);
+#endif
+  ::_exit(127);
+}
+
 #endif
 
 std::string maskReportLine(std::string text) {

@@ -87,6 +87,22 @@ RunResult runProgram(const RunOptions& options);
 // test process may ignore SIGPIPE, for one). POSIX hosts only.
 void restoreDefaultSignals();
 
+// Replaces this process with the program that argv[0] names, with exactly
+// the environment envp. In a cross build the program runs under the
+// emulator that CTest runs the tests with.
+[[noreturn]] void execProgram(char* const argv[], char* const envp[]);
+
+// Whether the programs run under qemu-user (a cross build). There the
+// environment a program gets is qemu's reading of it (a name given twice
+// comes once), and the running program's file is no busy executable of the
+// host's (qemu maps it), so the tests about those skip.
+constexpr bool kUnderEmulator =
+#ifdef TORMEX_EMULATOR
+    true;
+#else
+    false;
+#endif
+
 // The built program and the source tree.
 inline const char* tormexBinary() { return TORMEX_BINARY; }
 inline std::filesystem::path sourceDir() { return TORMEX_SOURCE_DIR; }

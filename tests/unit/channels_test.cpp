@@ -395,6 +395,7 @@ TEST_F(Channels, HostConditionsGiveTheirFailureCodes) {
       {"C:\\proc\\self\\exe", ChannelMode::Output, 70},  // this running program: busy
   };
   for (const auto& [name, mode, code] : cases) {
+    if (test::kUnderEmulator && code == 70) continue;  // no busy program file there
     // A failed open leaves the channel free for the next case.
     EXPECT_EQ(failureOf([&] { openChannel(name, 1, mode); }), code) << name;
   }
