@@ -1,12 +1,15 @@
 #include "conv/converter.h"
 
 #include <array>
+#include <cmath>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string_view>
 
 #include "conv/writer.h"
 #include "textio/channels.h"
+#include "textio/console.h"
 #include "textio/pictures.h"
 
 namespace tormex {
@@ -34,9 +37,19 @@ constexpr std::string_view kNameTooLong =
     "\x82\xcc\x83\x74\x83\x40\x83\x43\x83\x8b\x96\xbc\x82\xaa\x92\xb7\x82\xb7\x82\xac\x82\xdc"
     "\x82\xb7";
 
-[[noreturn]] void endWithMessage(std::string_view subject, std::string_view message) {
+// The program's own message, then what standard error says about it.
+[[noreturn]] void endWithMessage(std::string_view subject, std::string_view message,
+                                 const std::string& explanation) {
   writeText(toConsole, concatenate(subject, message), true);
+  explain(explanation);
   endAfterMessage();
+}
+
+// A number for an explanation: as short as it is exact, "4", "0.5", "1e+10".
+std::string numberForPeople(double x) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.7g", x);
+  return text;
 }
 
 // ---- The template ----
@@ -60,27 +73,116 @@ bool headerFitsTables(const ProfileHeader& header) {
          !roundsAbove(2 * h3 + 2, kMaxPairValues) && !roundsAbove(h1 + h4, kMaxNoteLines);
 }
 
-void readTemplate(const Settings& settings, ProfileHeader& header) {
-  openChannel(settings.templateFileName, kTemplateChannel, ChannelMode::Input);
+// Which of the header's counts does not fit, for the explanation.
+std::string headerRangeExplanation(const ProfileHeader& header) {
+  const Extended h2 = header.headerValues[2];
+  const Extended h3 = header.headerValues[3];
+  const std::string file(channelHostPath(kTemplateChannel));
+  if (!roundsAbove(h2, 0)) {
+    return "the template " + file + " has H2 = " + numberForPeople(header.headerValues[2]) +
+           ": no column; a template has 1 to 50 columns";
+  }
+  if (roundsAbove(h2, kMaxColumns) || roundsAbove(2 * h2, kMaxLayoutValues)) {
+    return "the template " + file + " has H2 = " + numberForPeople(header.headerValues[2]) +
+           " columns; tormex holds at most 50";
+  }
+  if (roundsAbove(2 * h3 + 2, kMaxPairValues)) {
+    return "the template " + file + " has H3 = " + numberForPeople(header.headerValues[3]) +
+           ", which calls for 2 x H3 + 2 pair values; tormex holds at most 20 (H3 at most 9)";
+  }
+  return "the template " + file + " has H1 + H4 = " + numberForPeople(static_cast<double>(header.headerValues[1]) + header.headerValues[4]) +
+         " note lines; tormex holds at most 30";
+}
 
+// What a template read was reading when it failed: an item and its number.
+struct TemplateItem {
+  const char* what = "line 1 (the format's name and version)";
+  int index = 0;
+
+  std::string describe() const {
+    if (index == 0) return what;
+    return what + std::to_string(index);
+  }
+};
+
+void readTemplateItems(const Settings& settings, ProfileHeader& header, TemplateItem& item) {
   // Line 1 names the format; only the version at its end is examined.
   const Text firstLine = readLine(kTemplateChannel);
-  if (textToNumber(rightPart(firstLine, kVersionLength)) < kSupportedVersion) {
-    endWithMessage("", kUnsupportedVersion);
+  const Text version = rightPart(firstLine, kVersionLength);
+  item.what = "the version at the end of line 1";
+  if (textToNumber(version) < kSupportedVersion) {
+    endWithMessage("", kUnsupportedVersion,
+                   "the template " + std::string(channelHostPath(kTemplateChannel)) +
+                       " is version " + quotedForPeople(version) +
+                       " (the last four bytes of its first line); tormex reads version 2.0 "
+                       "and later");
   }
 
-  for (int j = 1; j <= kHeaderValueCount; ++j) readField(kTemplateChannel, header.headerValues[j]);
-  if (!headerFitsTables(header)) endWithMessage(settings.templateFileName, kHeaderOutOfRange);
+  item.what = "header value H";
+  for (int j = 1; j <= kHeaderValueCount; ++j) {
+    item.index = j;
+    readField(kTemplateChannel, header.headerValues[j]);
+  }
+  item.index = 0;
+  if (!headerFitsTables(header)) {
+    endWithMessage(settings.templateFileName, kHeaderOutOfRange, headerRangeExplanation(header));
+  }
 
   const Integer pairs = pairCount(header);
-  for (int i = 1; i <= pairs; ++i) readField(kTemplateChannel, header.pairValues[i]);
+  item.what = "pair value ";
+  for (int i = 1; i <= pairs; ++i) {
+    item.index = i;
+    readField(kTemplateChannel, header.pairValues[i]);
+  }
   const Integer columns = columnCount(header);
-  for (int i = 1; i <= columns; ++i) readField(kTemplateChannel, header.columnKinds[i]);
+  item.what = "the kind of column ";
+  for (int i = 1; i <= columns; ++i) {
+    item.index = i;
+    readField(kTemplateChannel, header.columnKinds[i]);
+  }
   const Integer layouts = layoutCount(header);
-  for (int i = 1; i <= layouts; ++i) readField(kTemplateChannel, header.columnLayout[i]);
-  for (int i = 1; i <= columns; ++i) readField(kTemplateChannel, header.columnPictures[i]);
+  item.what = "layout value ";
+  for (int i = 1; i <= layouts; ++i) {
+    item.index = i;
+    readField(kTemplateChannel, header.columnLayout[i]);
+  }
+  item.what = "the picture of column ";
+  for (int i = 1; i <= columns; ++i) {
+    item.index = i;
+    readField(kTemplateChannel, header.columnPictures[i]);
+  }
   const Integer notes = noteCount(header);
-  for (int i = 1; i <= notes; ++i) header.noteLines[i] = readLine(kTemplateChannel);
+  item.what = "note line ";
+  for (int i = 1; i <= notes; ++i) {
+    item.index = i;
+    header.noteLines[i] = readLine(kTemplateChannel);
+  }
+}
+
+void readTemplate(const Settings& settings, ProfileHeader& header) {
+  try {
+    openChannel(settings.templateFileName, kTemplateChannel, ChannelMode::Input);
+  } catch (Failure& failure) {
+    failure.addSubject("the template named on settings line 6");
+    throw;
+  }
+  TemplateItem item;
+  try {
+    readTemplateItems(settings, header, item);
+  } catch (Failure& failure) {
+    failure.addSubject(item.describe());
+    if (failure.code == FailureCode::InputPastEndOfFile && item.index > 0 &&
+        std::string_view(item.what) != "header value H") {
+      failure.addHint("its header calls for " + numberForPeople(header.headerValues[2]) +
+                      " columns, " + numberForPeople(2.0 * header.headerValues[3] + 2) +
+                      " pair values and " +
+                      numberForPeople(static_cast<double>(header.headerValues[1]) + header.headerValues[4]) +
+                      " note lines");
+    } else if (failure.code == FailureCode::InputPastEndOfFile) {
+      failure.addHint("a template holds 30 header values after its first line");
+    }
+    throw;
+  }
 
   // The template's own record lines are not read.
   closeChannels({kTemplateChannel});
@@ -117,6 +219,7 @@ struct ColumnPlan {
 
 struct RecordPlan {
   int columns = 0;
+  const ProfileHeader* header = nullptr;  // for explanations: the pictures as read
   std::array<ColumnPlan, kMaxColumns + 1> column;
 };
 
@@ -134,6 +237,7 @@ PlannedPicture textFormat(std::string_view picture, bool& tooLong) {
 
 void planRecordLine(const ProfileHeader& header, RecordPlan& plan) {
   plan.columns = columnCount(header);
+  plan.header = &header;
 
   // Column 1 is always text: default text 1 in the text format of picture 1.
   ColumnPlan& first = plan.column[1];
@@ -249,19 +353,109 @@ void writePiece(const ColumnPlan& column, Item item, RecordHandOver& record,
   record.writePiece(column.picture, item, site);
 }
 
+// A field position for an explanation, rounded as the program rounds it
+// but without its limit: round(a x b + c).
+long positionForPeople(double a, double b, double c = 0) {
+  return static_cast<long>(std::nearbyint(a * b + c));
+}
+
+// Adds to a failure met while column i of a record line was made what the
+// column is, which field it takes and the text it had. Worked out only when
+// a failure comes.
+void describeColumn(Failure& failure, std::string_view line, RecordPlan& plan,
+                    const Settings& settings, int i) {
+  const std::string file(channelHostPath(kDataChannel));
+  const std::string lineNumber = std::to_string(lastLineRead(kDataChannel));
+  const Integer k = settings.fieldNumbers[static_cast<std::size_t>(i)];
+  const Single w = settings.fieldWidth;
+  std::string what = "output column " + std::to_string(i);
+  if (i == 1) {
+    what += " (default text 1)";
+  } else if (k == 0) {
+    what += " (default text " + std::to_string(i) + ")";
+  } else {
+    what += ", field " + std::to_string(k) + ", bytes " +
+            std::to_string(positionForPeople(k - 1, w, 1)) + " to " +
+            std::to_string(positionForPeople(k, w)) + " of the line's " +
+            std::to_string(line.size());
+  }
+  if (failure.place.empty()) {
+    failure.addPlace("in " + file + ", line " + lineNumber);
+    failure.addSubject(what);
+  } else {
+    // A write that failed: the output file is the place, the record the subject.
+    failure.addSubject(what + " of the record from " + file + ", line " + lineNumber);
+  }
+
+  ColumnPlan& column = plan.column[static_cast<std::size_t>(i)];
+  const std::string_view picture = plan.header->columnPictures[static_cast<std::size_t>(i)];
+  std::string_view value = settings.defaultTexts[1];
+  bool valueKnown = i == 1;
+  if (i > 1) {
+    try {
+      value = columnValue(line, k, w, settings.defaultTexts[static_cast<std::size_t>(i)],
+                          column.positions);
+      valueKnown = true;
+    } catch (const Failure&) {
+      // The position itself failed: there is no text to show.
+    }
+  }
+  if (valueKnown && failure.place.starts_with("in ")) failure.addText(value);
+
+  const double end = static_cast<double>(k) * w;
+  switch (failure.code) {
+    case FailureCode::TypeMismatch:
+      failure.addReason(column.numeric
+                            ? "column " + std::to_string(i) + " is numeric (kind 1), and its picture " +
+                                  quotedForPeople(picture) + " has no numeric field"
+                            : "column " + std::to_string(i) + " is a text column, and its picture " +
+                                  quotedForPeople(picture) + " has a numeric field");
+      break;
+    case FailureCode::IllegalFunctionCall:
+      if (!valueKnown && (k < 0 || w < 0)) {
+        failure.addReason("field number " + std::to_string(k) + " and width " +
+                          numberForPeople(w) +
+                          " give a position before the line's start: neither may be below 0");
+      } else if (column.formatTooLong) {
+        failure.addReason("the picture of column " + std::to_string(i) +
+                          " is longer than 32,764 bytes");
+      } else {
+        failure.addReason("the picture " + quotedForPeople(picture) + " of column " +
+                          std::to_string(i) +
+                          " has no field to fill (or is empty, or has more than 24 digit "
+                          "positions)");
+      }
+      break;
+    case FailureCode::Overflow:
+      if (!valueKnown) {
+        // More to the point than the rounding's own reason.
+        failure.reason = "field " + std::to_string(k) + " times width " + numberForPeople(w) +
+                         " is " + numberForPeople(end) + ", beyond the 32767 a position can be";
+      }
+      break;
+    default:
+      break;
+  }
+}
+
 void writePieces(std::string_view line, RecordPlan& plan, const Settings& settings,
                  RecordHandOver& record) {
-  writePiece(plan.column[1], std::string_view(settings.defaultTexts[1]), record);
-
-  for (int i = 2; i <= plan.columns; ++i) {
-    ColumnPlan& column = plan.column[i];
-    const std::string_view value = columnValue(line, settings.fieldNumbers[i], settings.fieldWidth,
-                                               settings.defaultTexts[i], column.positions);
-    if (column.numeric) {
-      writePiece(column, textToNumber(value), record);
-    } else {
-      writePiece(column, value, record);
+  int i = 1;
+  try {
+    writePiece(plan.column[1], std::string_view(settings.defaultTexts[1]), record);
+    for (i = 2; i <= plan.columns; ++i) {
+      ColumnPlan& column = plan.column[i];
+      const std::string_view value = columnValue(line, settings.fieldNumbers[i], settings.fieldWidth,
+                                                 settings.defaultTexts[i], column.positions);
+      if (column.numeric) {
+        writePiece(column, textToNumber(value), record);
+      } else {
+        writePiece(column, value, record);
+      }
     }
+  } catch (Failure& failure) {
+    describeColumn(failure, line, plan, settings, i);
+    throw;
   }
 }
 
@@ -280,35 +474,48 @@ void writeRecordLine(std::string_view line, RecordPlan& plan, const Settings& se
 // ---- Sections ----
 
 Integer nextSection(Integer section, CallSite site = CallSite::current()) {
-  if (section == 32767) raiseFailure(FailureCode::Overflow, site);
+  if (section == 32767) {
+    raiseFailure(FailureCode::Overflow,
+                 "a blank line here would start section 32768: 32,767 blank lines is the most",
+                 site);
+  }
   return static_cast<Integer>(section + 1);
 }
 
 // Starts the output file of a numbered section: the base name followed by
 // the section number's digits. A name whose file-name part would not fit
 // eight bytes is refused before anything is created.
+// Starts an output file; a failure names the file's section.
+void startOutputFile(const Text& name, const ProfileHeader& header, Integer section) {
+  try {
+    writeProfileFile(name, header);
+  } catch (Failure& failure) {
+    failure.addSubject(section == 0 ? std::string("the first output file, named after the output "
+                                                  "base name on settings line 4")
+                                    : "the output file of section " + std::to_string(section) +
+                                          ", named after the output base name on settings line 4");
+    throw;
+  }
+}
+
 void startSection(const Settings& settings, const ProfileHeader& header, Integer section) {
   const Text name = concatenate(settings.outputBaseName, trimLeft(integerToText(section)));
   if (name.size() - fileNamePartStart(name) > kMaxNamePartLength) {
-    endWithMessage(concatenate(name, kProfileExtension), kNameTooLong);
+    const Text file = concatenate(name, kProfileExtension);
+    endWithMessage(file, kNameTooLong,
+                   "section " + std::to_string(section) + " of " +
+                       std::string(channelHostPath(kDataChannel)) + " would go to " +
+                       quotedForPeople(file) + ", more than the eight bytes a DOS name has "
+                       "before its extension: shorten the output base name on settings line 4, "
+                       "or use fewer blank lines");
   }
-  writeProfileFile(name, header);
+  startOutputFile(name, header, section);
 }
 
-}  // namespace
-
-void convertProfileData(const Settings& settings) {
-  const auto header = std::make_unique<ProfileHeader>();
-  readTemplate(settings, *header);
-  adjustHeaderForOutput(*header);
-
-  const auto plan = std::make_unique<RecordPlan>();
-  planRecordLine(*header, *plan);
-
-  openChannel(settings.dataFileName, kDataChannel, ChannelMode::Input);
+// The data, from its first line on, into the first output file (open) and
+// the files of the sections after it.
+void convertSections(const Settings& settings, const ProfileHeader& header, RecordPlan& plan) {
   Integer section = 0;
-  writeProfileFile(settings.outputBaseName, *header);
-
   Text line;
   RecordHandOver record(kOutputChannel);
   bool dataEnded = false;
@@ -325,9 +532,36 @@ void convertProfileData(const Settings& settings) {
         break;
       }
       readLine(kDataChannel, line);
-      if (!line.empty()) startSection(settings, *header, section);
+      if (!line.empty()) startSection(settings, header, section);
     }
-    if (!dataEnded) writeRecordLine(line, *plan, settings, record);
+    if (!dataEnded) writeRecordLine(line, plan, settings, record);
+  }
+}
+
+}  // namespace
+
+void convertProfileData(const Settings& settings) {
+  const auto header = std::make_unique<ProfileHeader>();
+  readTemplate(settings, *header);
+  adjustHeaderForOutput(*header);
+
+  const auto plan = std::make_unique<RecordPlan>();
+  planRecordLine(*header, *plan);
+
+  try {
+    openChannel(settings.dataFileName, kDataChannel, ChannelMode::Input);
+  } catch (Failure& failure) {
+    failure.addSubject("the text data file named on settings line 2");
+    throw;
+  }
+  startOutputFile(settings.outputBaseName, *header, 0);
+  try {
+    convertSections(settings, *header, *plan);
+  } catch (Failure& failure) {
+    // A failure between records (the section count's end) is at the line read last.
+    failure.addPlace("in " + std::string(channelHostPath(kDataChannel)) + ", line " +
+                     std::to_string(lastLineRead(kDataChannel)));
+    throw;
   }
 
   closeChannels({kDataChannel});

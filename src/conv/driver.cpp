@@ -89,9 +89,29 @@ Text deriveTemplateFileName(std::string_view name) {
   return concatenate(name.substr(0, start + static_cast<std::size_t>(dot - 1)), ".SR");
 }
 
-void requireFile(const Text& name) {
-  if (!findFirstFile(name).empty()) return;
+// A hint for a name that DOS does not allow, where one helps.
+std::string nameHint(std::string_view name) {
+  if (name.find(':') != std::string_view::npos && !(name.size() >= 2 && name[1] == ':')) {
+    return "a \":\" only ever follows a drive letter";
+  }
+  if (name.starts_with(".") || name.find("/.") != std::string_view::npos ||
+      name.find("\\.") != std::string_view::npos) {
+    return "give the file a directory without a dot at the start of its name";
+  }
+  return {};
+}
+
+void requireFile(const Text& name, std::string_view what, std::string_view hint) {
+  try {
+    if (!findFirstFile(name).empty()) return;
+  } catch (Failure& failure) {
+    failure.addSubject(what);
+    failure.addHint(nameHint(name));
+    throw;
+  }
   writeText(toConsole, concatenate(name, kIsNotFound), true);
+  explain(std::string(what) + ", " + quotedForPeople(name) + ", names no file: " + whyNoFile(name));
+  if (!hint.empty()) explain(hint);
   endAfterMessage();
 }
 
@@ -118,10 +138,13 @@ void runDriver() {
   Text variableName = "VELKA";
   locateFile(settingsFileName, variableName, settings.settingsDirectory);
   readSettings(settings);
-  requireFile(settings.dataFileName);
+  requireFile(settings.dataFileName, "the text data file named on settings line 2");
   settings.outputBaseName = deriveOutputBaseName(settings.outputBaseName);
+  const Text givenTemplate = settings.templateFileName;
   settings.templateFileName = deriveTemplateFileName(settings.templateFileName);
-  requireFile(settings.templateFileName);
+  requireFile(settings.templateFileName, "the template named on settings line 6",
+              "settings line 6 gives " + quotedForPeople(givenTemplate) +
+                  ": a template name gets \".sr\", or its extension becomes \".SR\"");
   convertProfileData(settings);
   endProgram();
 }

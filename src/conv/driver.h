@@ -39,7 +39,9 @@ Text deriveTemplateFileName(std::string_view name);
 
 // Returns when name matches a file; otherwise writes it followed by
 // "が見つからない" and ends the program.
-void requireFile(const Text& name);
+// A failure of the name, and the explanation of the message, say what the
+// name is (what); the explanation ends with the hint, when there is one.
+void requireFile(const Text& name, std::string_view what, std::string_view hint = {});
 
 // The driver: locate, read the settings, check, convert.
 void runDriver();

@@ -12,28 +12,75 @@ constexpr Integer kTableItems = 48;
 
 }  // namespace
 
+namespace {
+
+// Which settings line a read is for, for an explanation: the line the
+// value belongs on and what it holds.
+struct SettingsItem {
+  int line = 1;
+  const char* what = "a label";
+  Integer listItem = 0;  // line 10: the item being converted, of list
+  const Text* list = nullptr;
+};
+
+void readSettingsLines(Settings& settings, SettingsItem& item) {
+  constexpr int ch = kSettingsChannel;
+  readLine(ch);
+  item = {2, "the text data file name"};
+  readField(ch, settings.dataFileName);
+  item = {3, "a label"};
+  readLine(ch);
+  item = {4, "the output base name"};
+  readField(ch, settings.outputBaseName);
+  item = {5, "a label"};
+  readLine(ch);
+  item = {6, "the template name"};
+  readField(ch, settings.templateFileName);
+  item = {7, "a label"};
+  readLine(ch);
+  item = {8, "the field width"};
+  readField(ch, settings.fieldWidth);
+  item = {9, "a label"};
+  readLine(ch);
+  item = {10, "the field numbers"};
+  Text line = readLine(ch);
+  item.list = &line;
+  for (Integer i = 1; i <= kTableItems; ++i) {
+    item.listItem = i;
+    settings.fieldNumbers[static_cast<std::size_t>(i)] =
+        roundToInteger(textToNumber(listItem(line, i, ",")));
+  }
+  item = {11, "the default texts"};
+  readLine(ch, line);
+  for (Integer i = 1; i <= kTableItems; ++i) {
+    settings.defaultTexts[static_cast<std::size_t>(i)] = listItem(line, i, ",");
+  }
+}
+
+}  // namespace
+
 // Eleven reads, one per line: the value lines take one field each, so what a
 // field read leaves of its line goes to the whole-line read that follows.
 void readSettings(Settings& settings) {
   constexpr int ch = kSettingsChannel;
   openChannel(concatenate(settings.settingsDirectory, "tormex.mem"), ch, ChannelMode::Input);
-  readLine(ch);
-  readField(ch, settings.dataFileName);
-  readLine(ch);
-  readField(ch, settings.outputBaseName);
-  readLine(ch);
-  readField(ch, settings.templateFileName);
-  readLine(ch);
-  readField(ch, settings.fieldWidth);
-  readLine(ch);
-  Text line = readLine(ch);
-  for (Integer i = 1; i <= kTableItems; ++i) {
-    settings.fieldNumbers[static_cast<std::size_t>(i)] =
-        roundToInteger(textToNumber(listItem(line, i, ",")));
-  }
-  readLine(ch, line);
-  for (Integer i = 1; i <= kTableItems; ++i) {
-    settings.defaultTexts[static_cast<std::size_t>(i)] = listItem(line, i, ",");
+  SettingsItem item;
+  try {
+    readSettingsLines(settings, item);
+  } catch (Failure& failure) {
+    // A field number that failed was converted after its line was read.
+    failure.addPlace("in " + std::string(channelHostPath(ch)) + ", line " +
+                     std::to_string(lastLineRead(ch)));
+    std::string subject = "settings line " + std::to_string(item.line) + ", " + item.what;
+    if (item.listItem > 0) {
+      subject += ", item " + std::to_string(item.listItem);
+      failure.addText(listItem(*item.list, item.listItem, ","));
+    }
+    failure.addSubject(subject);
+    if (failure.code == FailureCode::InputPastEndOfFile) {
+      failure.addHint("a settings file has eleven lines, each ending in CR LF");
+    }
+    throw;
   }
   closeChannels({ch});
 }

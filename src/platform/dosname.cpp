@@ -1,5 +1,7 @@
 #include "platform/dosname.h"
 
+#include <cstdio>
+
 #include <algorithm>
 
 #include "platform/codepage.h"
@@ -41,15 +43,24 @@ enum class ComponentKind { Name, Dot, DotDot };
 // refused bytes, the dot rules and the 8.3 shape. shaped keeps the letter
 // case; the caller folds it for the DOS form.
 NameStatus shapeComponent(std::string_view spelled, std::string& shaped, ComponentKind& kind,
-                          bool& wildcards) {
+                          bool& wildcards, std::string* refusal = nullptr) {
+  const auto refuse = [&](std::string why) {
+    if (refusal != nullptr) *refusal = std::move(why);
+    return NameStatus::BadFileName;
+  };
+  const std::string quoted = "\"" + std::string(spelled) + "\"";
   shaped.clear();
   kind = ComponentKind::Name;
   if (spelled.front() == '.') {
     // Only "." and ".." may start with a dot.
     for (const char c : spelled) {
-      if (c != '.') return NameStatus::BadFileName;
+      if (c != '.') {
+        return refuse(quoted +
+                      " starts with a dot: no DOS name does, so dot-files and dot-directories "
+                      "cannot be named");
+      }
     }
-    if (spelled.size() > 2) return NameStatus::BadFileName;
+    if (spelled.size() > 2) return refuse(quoted + " is no name: only . and .. are dots alone");
     kind = spelled.size() == 1 ? ComponentKind::Dot : ComponentKind::DotDot;
     return NameStatus::Ok;
   }
@@ -67,11 +78,23 @@ NameStatus shapeComponent(std::string_view spelled, std::string& shaped, Compone
       return NameStatus::BadFileName;
     }
     if (n == 1) {
-      if (isRefused(c)) return NameStatus::BadFileName;
+      if (isRefused(c)) {
+        if (c < 0x20) {
+          char code[5];
+          std::snprintf(code, sizeof code, "%02X", c);
+          return refuse(std::string("a control byte (") + code + ") in " + quoted +
+                        ": DOS names cannot hold one");
+        }
+        return refuse(std::string("a \"") + static_cast<char>(c) + "\" in " + quoted +
+                      ": DOS names cannot hold \" + , : ; < = > [ ] |");
+      }
       if (c == '.') {
         // The extension has started already (by a dot, or by a ninth name
         // byte): a further dot is refused.
-        if (inExtension) return NameStatus::BadFileName;
+        if (inExtension) {
+          return refuse(quoted + " has a second dot, or a dot after eight bytes of name: a DOS "
+                                 "name has one dot at most, after at most eight bytes");
+        }
         inExtension = true;
         shaped.push_back('.');
         continue;
@@ -143,6 +166,7 @@ NameStatus normalizeName(std::string_view fileSpec, const std::optional<std::str
   const NameDrive drive = nameDrive(fileSpec);
   if (!drive.valid || (drive.letter != 0 && drive.letter != 'C')) {
     out = NormalizedName{};
+    out.refusal = "the only drive is C:";
     return NameStatus::DeviceUnavailable;
   }
   std::optional<std::vector<std::string>> components;
@@ -165,9 +189,15 @@ NameStatus normalizeOnDrive(std::string_view fileSpec, char drive,
   out.drive = drive;
   std::string_view rest;
   const NameDrive given = splitDrive(fileSpec, rest);
-  if (!given.valid) return NameStatus::DeviceUnavailable;
+  if (!given.valid) {
+    out.refusal = "a drive letter must be a letter";
+    return NameStatus::DeviceUnavailable;
+  }
   if (given.relative) {
-    if (!hostDirectory) return NameStatus::DeviceUnavailable;
+    if (!hostDirectory) {
+      out.refusal = "the host cannot tell the working directory that the name is relative to";
+      return NameStatus::DeviceUnavailable;
+    }
     addHostComponents(*hostDirectory, out.components);
   }
 
@@ -186,10 +216,14 @@ NameStatus normalizeOnDrive(std::string_view fileSpec, char drive,
     lastIsEmpty = true;
     if (!spelled.empty()) {
       ComponentKind kind;
-      const NameStatus status = shapeComponent(spelled, shaped, kind, out.hasWildcards);
+      const NameStatus status =
+          shapeComponent(spelled, shaped, kind, out.hasWildcards, &out.refusal);
       if (status != NameStatus::Ok) return status;
       if (kind == ComponentKind::DotDot) {
-        if (out.components.empty()) return NameStatus::BadFileName;
+        if (out.components.empty()) {
+          out.refusal = "\"..\" goes above the root";
+          return NameStatus::BadFileName;
+        }
         out.components.pop_back();
       } else if (kind == ComponentKind::Name) {
         NameComponent component;
@@ -220,7 +254,11 @@ NameStatus normalizeOnDrive(std::string_view fileSpec, char drive,
     out.text.push_back('\\');
     counted += 1;
   }
-  if (counted > kMaxFullNameLength) return NameStatus::BadFileName;
+  if (counted > kMaxFullNameLength) {
+    out.refusal = "its full form " + out.text + " has " + std::to_string(counted) +
+                  " bytes (the working directory counted as one), more than the 129 DOS allows";
+    return NameStatus::BadFileName;
+  }
   return NameStatus::Ok;
 }
 

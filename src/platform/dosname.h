@@ -34,6 +34,9 @@ struct NormalizedName {
   // layer resolves the components below (empty: the host's own root).
   char drive = 'C';
   std::string hostRoot;
+  // Why the name was refused, for people (CP932: it may quote the name);
+  // empty when it was not.
+  std::string refusal;
 };
 
 // The longest full form the program accepts. The host's working directory,

@@ -38,6 +38,7 @@ struct ResolvedFile {
   bool exists = false;     // an entry matched the last component
   bool regular = false;    // that entry is a regular file (links followed)
   bool ambiguous = false;  // two or more entries share the DOS form
+  bool readOnly = false;   // the existing file's owner-write bit is clear
   FileIdentity identity;   // of the existing file
 };
 
@@ -62,6 +63,10 @@ HostStatus writeBlock(int fd, const char* data, std::size_t size, std::size_t& w
 HostStatus closeFile(int fd);
 // The identity of an open file, such as one just created.
 HostStatus fileIdentity(int fd, FileIdentity& out);
+
+// The host's own words for the error of the last host call that failed
+// ("No space left on device"); asked right after the call, before any other.
+std::string hostErrorText();
 
 // The DOS form of the first regular file, in byte order of host names, that
 // the name matches (with "*.*" when the last component is empty), or empty.

@@ -3,6 +3,7 @@
 #include "shared/environment.h"
 #include "shared/lists.h"
 #include "textio/channels.h"
+#include "textio/console.h"
 #include "textio/filespec.h"
 #include "textio/numbers.h"
 #include "textio/termination.h"
@@ -18,22 +19,50 @@ constexpr std::string_view kCannotBeFound =
 
 // Searches the items of a ";"-separated directory list in order; true with
 // directory set to the first item that holds the file, followed by "\".
-bool searchList(const Text& list, const Text& fileName, Text& directory) {
+// A name that fails names the variable's item.
+bool searchList(const Text& list, const Text& fileName, Text& directory,
+                std::string_view variable) {
   Single count = 0;
   listItemCount(list, ";", count);
   const Integer items = roundToInteger(count);
   for (Integer i = 1; i <= items; ++i) {
     const Text item = listItem(list, i, ";");
-    if (!findFirstFile(concatenate(concatenate(item, "\\"), fileName)).empty()) {
-      directory = concatenate(item, "\\");
-      return true;
+    try {
+      if (!findFirstFile(concatenate(concatenate(item, "\\"), fileName)).empty()) {
+        directory = concatenate(item, "\\");
+        return true;
+      }
+    } catch (Failure& failure) {
+      failure.addSubject("item " + std::to_string(i) + " of " + std::to_string(items) + " of " +
+                         std::string(variable) + ", " + quotedForPeople(item));
+      if (item.find(':') != Text::npos && !(item.size() >= 2 && item[1] == ':')) {
+        failure.addHint(std::string(variable) + " separates directories with \";\", not \":\"");
+      } else if (item.find("/.") != Text::npos || item.find("\\.") != Text::npos ||
+                 item.starts_with(".")) {
+        failure.addHint("put TORMEX.MEM in a directory that no dot-directory holds");
+      }
+      throw;
     }
   }
   return false;
 }
 
-[[noreturn]] void reportNotFound(const Text& line) {
+// The directories of a list as an explanation shows them, in order.
+std::string directoriesOf(const Text& list) {
+  Single count = 0;
+  listItemCount(list, ";", count);
+  const Integer items = roundToInteger(count);
+  std::string shown;
+  for (Integer i = 1; i <= items; ++i) {
+    if (i > 1) shown += ", ";
+    shown += quotedForPeople(listItem(list, i, ";"));
+  }
+  return shown.empty() ? "none" : shown;
+}
+
+[[noreturn]] void reportNotFound(const Text& line, const std::string& explanation) {
   writeText(toConsole, line, true);
+  explain(explanation);
   endAfterMessage();
 }
 
@@ -41,18 +70,33 @@ bool searchList(const Text& list, const Text& fileName, Text& directory) {
 
 void locateFile(const Text& fileName, Text& variableName, Text& directory) {
   const Text list = environmentValue(variableName);
+  const std::string file = forPeople(fileName);
   if (!list.empty()) {
-    if (searchList(list, fileName, directory)) return;
-    reportNotFound(concatenate(
-        concatenate(concatenate(concatenate("   ", variableName), " "), fileName), kCannotBeFound));
+    if (searchList(list, fileName, directory, forPeople(variableName))) return;
+    reportNotFound(
+        concatenate(concatenate(concatenate(concatenate("   ", variableName), " "), fileName),
+                    kCannotBeFound),
+        file + " is in none of the directories of " + forPeople(variableName) +
+            ", searched in order: " + directoriesOf(list) +
+            " (the current directory and PATH are not searched when it is set)");
   }
-  if (!findFirstFile(fileName).empty()) {
-    directory.clear();
-    return;
+  try {
+    if (!findFirstFile(fileName).empty()) {
+      directory.clear();
+      return;
+    }
+  } catch (Failure& failure) {
+    failure.addSubject(file + " in the current directory");
+    throw;
   }
   Text pathName = "path";
-  if (searchList(environmentValue(pathName), fileName, directory)) return;
-  reportNotFound(concatenate(concatenate("  ", fileName), kCannotBeFound));
+  const Text path = environmentValue(pathName);
+  if (searchList(path, fileName, directory, "PATH")) return;
+  reportNotFound(concatenate(concatenate("  ", fileName), kCannotBeFound),
+                 file + " is neither in the current directory nor in the directories of PATH, "
+                        "searched in order: " +
+                     directoriesOf(path) + "; " + forPeople(variableName) +
+                     " (unset) would name the directories to search instead");
 }
 
 }  // namespace tormex

@@ -9,6 +9,7 @@
 #include "platform/hostfs.h"
 #include "textio/console.h"
 #include "textio/filespec.h"
+#include "textio/inputcheck.h"
 
 namespace tormex {
 
@@ -34,6 +35,13 @@ struct Channel {
   bool dataRemains = false;
   // Input: the block in the buffer held a Ctrl-Z; no further block is read.
   bool endMarkRead = false;
+  // Input: the first block has not been read yet; it is looked at for the
+  // warnings about files that will not read as meant.
+  bool firstBlockPending = false;
+  // Input: the line the read position is on (counted from 1), and the line
+  // where the last read started; an explanation names them.
+  std::uint32_t line = 1;
+  std::uint32_t lastReadLine = 1;
   // Output: the file is cut to length 0 before the first buffer write.
   bool replacePending = false;
   std::size_t count = 0;     // valid bytes in the buffer
@@ -51,6 +59,13 @@ constexpr std::size_t kBufferSize = std::max(kInputBlockSize, kOutputBlockSize);
 std::array<Channel, kMaxChannel + 1> table;
 
 bool inRange(int channel) { return channel >= 1 && channel <= kMaxChannel; }
+
+std::string concatenateWords(std::string_view first, std::string_view second) {
+  std::string words(first);
+  words += ' ';
+  words += second;
+  return words;
+}
 
 FailureCode openFailure(HostStatus status) {
   switch (status) {
@@ -111,13 +126,23 @@ bool writeOut(Channel& ch, FailureCode& code) {
   return false;
 }
 
+// A failure met by a host call on a channel's file: what the host said, and
+// the file, asked before anything else calls the host.
+Failure hostFailure(FailureCode code, std::string_view doing, const Channel& ch, CallSite site) {
+  Failure failure{code, site};
+  failure.reason = "the host said: " + platform::hostErrorText();
+  failure.place = concatenateWords(doing, ch.hostPath);
+  return failure;
+}
+
 // A failed buffer write closes the channel before the failure is raised, so
 // the end sequence does not write the same bytes again.
 void flush(Channel& ch, CallSite site) {
   FailureCode code{};
   if (!writeOut(ch, code)) {
+    const Failure failure = hostFailure(code, "writing", ch, site);
     release(ch);
-    raiseFailure(code, site);
+    throw failure;
   }
 }
 
@@ -126,8 +151,12 @@ void closeOne(Channel& ch, CallSite site) {
     flush(ch, site);
     const HostStatus status = platform::closeFile(ch.fd);
     ch.fd = -1;
+    if (status != HostStatus::Ok) {
+      const Failure failure = hostFailure(writeFailure(status), "closing", ch, site);
+      release(ch);
+      throw failure;
+    }
     release(ch);
-    if (status != HostStatus::Ok) raiseFailure(writeFailure(status), site);
   } else {
     release(ch);
   }
@@ -162,13 +191,18 @@ bool refill(Channel& ch, CallSite site) {
     std::size_t got = 0;
     const HostStatus status = platform::readBlock(ch.fd, ch.buffer, kInputBlockSize, got);
     if (status != HostStatus::Ok) {
-      raiseFailure(status == HostStatus::NotReady ? FailureCode::DiskNotReady
-                                                  : FailureCode::DeviceIoError,
-                   site);
+      throw hostFailure(status == HostStatus::NotReady ? FailureCode::DiskNotReady
+                                                       : FailureCode::DeviceIoError,
+                        "reading", ch, site);
     }
     if (const void* mark = std::memchr(ch.buffer, kEndMark, got)) {
       got = static_cast<std::size_t>(static_cast<const char*>(mark) - ch.buffer);
       ch.endMarkRead = true;
+    }
+    if (ch.firstBlockPending) {
+      ch.firstBlockPending = false;
+      warnAboutInput(ch.hostPath, std::string_view(ch.buffer, got),
+                     got < kInputBlockSize || ch.endMarkRead);
     }
     ch.count = got;
     ch.position = 0;
@@ -200,6 +234,7 @@ void skipSpaces(Channel& ch, CallSite site) {
 
 // After a CR that ends a line or a field: a LF right after it belongs to it.
 void consumeLf(Channel& ch, CallSite site) {
+  ++ch.line;
   if (peekSkippingNul(ch, site) == kLf) ++ch.position;
 }
 
@@ -233,6 +268,7 @@ void appendWithoutNul(Text& text, const char* bytes, std::size_t n) {
 }
 
 void readLineFrom(Channel& ch, Text& line, CallSite site) {
+  ch.lastReadLine = ch.line;
   if (!available(ch, site)) raiseFailure(FailureCode::InputPastEndOfFile, site);
   line.clear();
   while (available(ch, site)) {
@@ -266,6 +302,7 @@ struct NumericFieldText {
 };
 
 void readNumericFieldText(Channel& ch, NumericFieldText& field, CallSite site) {
+  ch.lastReadLine = ch.line;
   skipSpaces(ch, site);
   if (peekSkippingNul(ch, site) < 0) raiseFailure(FailureCode::InputPastEndOfFile, site);
   bool afterLf = false;
@@ -294,11 +331,27 @@ void readNumericFieldText(Channel& ch, NumericFieldText& field, CallSite site) {
   }
 }
 
-Double readNumericField(int channel, CallSite site) {
-  Channel& ch = inputChannel(channel, site);
-  NumericFieldText field;
-  readNumericFieldText(ch, field, site);
-  return fieldTextToNumber(field.view(), site);
+// Adds the file and the line where the read started to a failure met while
+// reading a channel, the field's text when a number field was read, and
+// why the data ended when they did.
+void describeReading(Failure& failure, const Channel& ch, const NumericFieldText* field) {
+  failure.addPlace("in " + ch.hostPath + ", line " + std::to_string(ch.lastReadLine));
+  if (field != nullptr && field->length > 0) failure.addText(field->view());
+  if (failure.code == FailureCode::InputPastEndOfFile) {
+    failure.addReason(ch.endMarkRead ? "a Ctrl-Z byte ends the file's data before it"
+                                     : "the file ends before it");
+  }
+}
+
+// Runs a read of channel ch; a failure leaves it described.
+template <class Read>
+inline void reading(Channel& ch, const NumericFieldText* field, Read read) {
+  try {
+    read();
+  } catch (Failure& failure) {
+    describeReading(failure, ch, field);
+    throw;
+  }
 }
 
 void readQuotedText(Channel& ch, Text& value, CallSite site) {
@@ -375,40 +428,63 @@ inline void appendOutput(Channel& ch, const char* bytes, std::size_t n, CallSite
 }  // namespace
 
 void openChannel(std::string_view name, int channel, ChannelMode mode, CallSite site) {
-  if (!inRange(channel) || name.empty()) raiseFailure(FailureCode::BadFileNameOrNumber, site);
+  const bool input = mode == ChannelMode::Input;
+  if (!inRange(channel) || name.empty()) {
+    raiseFailure(FailureCode::BadFileNameOrNumber, name.empty() ? "the name is empty" : "", site);
+  }
   const platform::NormalizedName normalized = normalizeFileName(name, site);
+  // What the explanation of a refusal says: the file, and why.
+  std::string target = forPeople(normalized.text);
+  const auto refuse = [&](FailureCode code, std::string_view reason) {
+    Failure failure{code, site};
+    failure.place = concatenateWords(input ? "opening for reading" : "opening for writing", target);
+    failure.reason = reason;
+    throw failure;
+  };
   // A name with wildcards stands for no single file.
-  if (normalized.hasWildcards) raiseFailure(FailureCode::BadFileName, site);
+  if (normalized.hasWildcards) refuse(FailureCode::BadFileName, "\"*\" and \"?\" stand for no single file");
   Channel& ch = table[static_cast<std::size_t>(channel)];
   if (ch.open) raiseFailure(FailureCode::FileAlreadyOpen, site);
 
   platform::ResolvedFile file;
   const HostStatus resolved = platform::resolveFile(normalized, file);
-  if (resolved != HostStatus::Ok) raiseFailure(openFailure(resolved), site);
+  if (resolved == HostStatus::PathNotFound) {
+    refuse(FailureCode::PathNotFound,
+           "a directory of the name does not exist, or two host directories share its DOS name");
+  }
+  if (resolved != HostStatus::Ok) refuse(openFailure(resolved), "the host said: " + platform::hostErrorText());
+  target = file.hostPath;
 
   // The same host file may be open on several channels only for input.
   if (file.exists && !file.ambiguous) {
     for (const Channel& other : table) {
       if (!other.open) continue;
-      if (mode == ChannelMode::Input && other.mode == ChannelMode::Input) continue;
+      if (input && other.mode == ChannelMode::Input) continue;
       const bool same = other.identityKnown ? other.identity == file.identity
                                             : other.hostPath == file.hostPath;
-      if (same) raiseFailure(FailureCode::FileAlreadyOpen, site);
+      if (same) {
+        refuse(FailureCode::FileAlreadyOpen,
+               "the program has that file open already, as one of its inputs or outputs");
+      }
     }
   }
 
   if (file.ambiguous) {
-    raiseFailure(mode == ChannelMode::Input ? FailureCode::FileNotFound
-                                            : FailureCode::PathFileAccessError,
-                 site);
+    refuse(input ? FailureCode::FileNotFound : FailureCode::PathFileAccessError,
+           "two or more host files have this DOS name, and tormex never guesses");
   }
-  if (file.exists && !file.regular) raiseFailure(FailureCode::PathFileAccessError, site);
-  if (mode == ChannelMode::Input && !file.exists) raiseFailure(FailureCode::FileNotFound, site);
+  if (file.exists && !file.regular) {
+    refuse(FailureCode::PathFileAccessError, "it is a directory, a device or a pipe, not a file");
+  }
+  if (input && !file.exists) refuse(FailureCode::FileNotFound, "it does not exist");
 
   int fd = -1;
-  const HostStatus opened = mode == ChannelMode::Input ? platform::openForInput(file, fd)
-                                                       : platform::openForOutput(file, fd);
-  if (opened != HostStatus::Ok) raiseFailure(openFailure(opened), site);
+  const HostStatus opened = input ? platform::openForInput(file, fd) : platform::openForOutput(file, fd);
+  if (opened != HostStatus::Ok) {
+    refuse(openFailure(opened), !input && file.readOnly
+                                    ? "the file is read-only (its owner-write bit is clear)"
+                                    : "the host said: " + platform::hostErrorText());
+  }
 
   if (!ch.storage) {
     ch.storage = std::make_unique_for_overwrite<char[]>(kBufferSize);
@@ -423,8 +499,11 @@ void openChannel(std::string_view name, int channel, ChannelMode mode, CallSite 
   ch.identityKnown = file.exists || platform::fileIdentity(fd, ch.identity) == HostStatus::Ok;
   ch.count = 0;
   ch.position = 0;
-  ch.dataRemains = mode == ChannelMode::Input;
+  ch.dataRemains = input;
   ch.endMarkRead = false;
+  ch.firstBlockPending = input;
+  ch.line = 1;
+  ch.lastReadLine = 1;
   ch.replacePending = mode == ChannelMode::Output;
 }
 
@@ -451,33 +530,57 @@ Integer atEndOfFile(int channel, CallSite site) {
 
 Text readLine(int channel, CallSite site) {
   Text line;
-  readLineFrom(inputChannel(channel, site), line, site);
+  readLine(channel, line, site);
   return line;
 }
 
 void readLine(int channel, Text& line, CallSite site) {
-  readLineFrom(inputChannel(channel, site), line, site);
+  Channel& ch = inputChannel(channel, site);
+  reading(ch, nullptr, [&] { readLineFrom(ch, line, site); });
 }
 
 void readField(int channel, Integer& value, CallSite site) {
-  value = roundToInteger(readNumericField(channel, site), site);
+  Channel& ch = inputChannel(channel, site);
+  NumericFieldText field;
+  reading(ch, &field, [&] {
+    readNumericFieldText(ch, field, site);
+    value = roundToInteger(fieldTextToNumber(field.view(), site), site);
+  });
 }
 
 void readField(int channel, Single& value, CallSite site) {
-  value = roundToSingle(readNumericField(channel, site), site);
+  Channel& ch = inputChannel(channel, site);
+  NumericFieldText field;
+  reading(ch, &field, [&] {
+    readNumericFieldText(ch, field, site);
+    value = roundToSingle(fieldTextToNumber(field.view(), site), site);
+  });
 }
 
 void readField(int channel, Text& value, CallSite site) {
   Channel& ch = inputChannel(channel, site);
-  skipSpaces(ch, site);
-  const int first = peekSkippingNul(ch, site);
-  if (first < 0) raiseFailure(FailureCode::InputPastEndOfFile, site);
-  value.clear();
-  if (first == '"') {
-    readQuotedText(ch, value, site);
-  } else {
-    readUnquotedText(ch, value, site);
-  }
+  reading(ch, nullptr, [&] {
+    ch.lastReadLine = ch.line;
+    skipSpaces(ch, site);
+    const int first = peekSkippingNul(ch, site);
+    if (first < 0) raiseFailure(FailureCode::InputPastEndOfFile, site);
+    value.clear();
+    if (first == '"') {
+      readQuotedText(ch, value, site);
+    } else {
+      readUnquotedText(ch, value, site);
+    }
+  });
+}
+
+std::string_view channelHostPath(int channel) {
+  if (!inRange(channel)) return {};
+  return table[static_cast<std::size_t>(channel)].hostPath;
+}
+
+std::uint32_t lastLineRead(int channel) {
+  if (!inRange(channel)) return 0;
+  return table[static_cast<std::size_t>(channel)].lastReadLine;
 }
 
 void writeText(Destination to, std::string_view text, bool lineEnd, CallSite site) {

@@ -3,6 +3,7 @@
 // here, read and written in blocks.
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 #include <string_view>
 
@@ -63,6 +64,11 @@ void writeBytes(Destination to, std::string_view bytes, CallSite site = CallSite
 // file (a write of fewer bytes cannot fail); 0 when the channel is not open
 // for output.
 std::size_t outputRoom(int channel);
+
+// For explanations: the host path of the file open on a channel (empty when
+// none is), and the line (counted from 1) where its last read started.
+std::string_view channelHostPath(int channel);
+std::uint32_t lastLineRead(int channel);
 
 // Closes every channel for the end sequence; errors are dropped.
 void closeAllChannelsQuietly();

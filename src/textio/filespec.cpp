@@ -6,15 +6,14 @@ namespace tormex {
 
 platform::NormalizedName normalizeFileName(std::string_view fileSpec, CallSite site) {
   platform::NormalizedName name;
-  switch (platform::normalizeName(fileSpec, name)) {
-    case platform::NameStatus::Ok:
-      break;
-    case platform::NameStatus::BadFileName:
-      raiseFailure(FailureCode::BadFileName, site);
-    case platform::NameStatus::DeviceUnavailable:
-      raiseFailure(FailureCode::DeviceUnavailable, site);
-  }
-  return name;
+  const platform::NameStatus status = platform::normalizeName(fileSpec, name);
+  if (status == platform::NameStatus::Ok) return name;
+  Failure failure{status == platform::NameStatus::BadFileName ? FailureCode::BadFileName
+                                                              : FailureCode::DeviceUnavailable,
+                  site};
+  failure.place = quotedForPeople(fileSpec);
+  failure.reason = forPeople(name.refusal);
+  throw failure;
 }
 
 Text detail::normalizeFileSpec(std::string_view fileSpec, CallSite site) {
@@ -24,6 +23,25 @@ Text detail::normalizeFileSpec(std::string_view fileSpec, CallSite site) {
 Text findFirstFile(std::string_view fileSpec, CallSite site) {
   // Nothing found, for whatever reason the host gives, is the empty text.
   return platform::findFirstMatch(normalizeFileName(fileSpec, site));
+}
+
+std::string whyNoFile(std::string_view fileSpec) {
+  platform::NormalizedName name;
+  if (platform::normalizeName(fileSpec, name) != platform::NameStatus::Ok) {
+    return quotedForPeople(fileSpec) + " is no DOS name: " + forPeople(name.refusal);
+  }
+  platform::ResolvedFile file;
+  if (platform::resolveFile(name, file) != platform::HostStatus::Ok) {
+    return "a directory of " + forPeople(name.text) + " does not exist on the host";
+  }
+  if (file.ambiguous) {
+    return "two or more host files in the directory of " + file.hostPath +
+           " have the DOS name " + forPeople(name.components.back().dos) +
+           ", and tormex never guesses";
+  }
+  if (!file.exists) return file.hostPath + " does not exist";
+  if (!file.regular) return file.hostPath + " is a directory, a device or a pipe, not a file";
+  return file.hostPath + " has no DOS name";
 }
 
 }  // namespace tormex

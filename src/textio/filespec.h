@@ -15,6 +15,10 @@ namespace tormex {
 platform::NormalizedName normalizeFileName(std::string_view fileSpec,
                                            CallSite site = CallSite::current());
 
+// For an explanation of a name that matches no file: the host path that was
+// looked at and why it is no file ("/data/SOKUTEI.TXT does not exist").
+std::string whyNoFile(std::string_view fileSpec);
+
 // The bare DOS name of the first ordinary file that matches, or empty.
 Text findFirstFile(std::string_view fileSpec, CallSite site = CallSite::current());
 

@@ -189,25 +189,32 @@ int hexDigitValue(char c) {
 
 bool isWhole(Double x) { return std::trunc(x) == x; }
 
+constexpr const char* kBeyondDouble = "the number is beyond the largest Double (about 1.8D+308)";
+constexpr const char* kBeyondInteger = "the value is outside -32768 to 32767, an Integer's range";
+
 // The type suffix after a number, if any: "!" and "#" ask nothing, "%" a
 // whole Integer, "&" a whole number in 32 bits, "@" at most four decimals
 // and no exponent.
 void checkSuffix(char suffix, Double value, bool exponent, bool beyondFourDecimals, CallSite site) {
   bool met = true;
+  const char* asks = nullptr;
   switch (suffix) {
     case '%':
       met = isWhole(value) && value >= -32768.0 && value <= 32767.0;
+      asks = "the \"%\" suffix asks for a whole number from -32768 to 32767";
       break;
     case '&':
       met = isWhole(value) && value >= -2147483648.0 && value <= 2147483647.0;
+      asks = "the \"&\" suffix asks for a whole number within 32 bits";
       break;
     case '@':
       met = !exponent && !beyondFourDecimals;
+      asks = "the \"@\" suffix allows no exponent and no digit after the fourth decimal";
       break;
     default:
       break;
   }
-  if (!met) raiseFailure(FailureCode::TypeMismatch, site);
+  if (!met) raiseFailure(FailureCode::TypeMismatch, asks, site);
 }
 
 // The forms that start with "&". The cursor stands after the "&"; true with
@@ -247,7 +254,12 @@ bool readRadixForm(Cursor& c, Double& value, CallSite site) {
       int digits[4];
       for (int& d : digits) {
         d = jis ? hexDigitValue(c.current) : (c.atDigit() ? c.digit() : -1);
-        if (d < 0) raiseFailure(FailureCode::SyntaxError, site);
+        if (d < 0) {
+          raiseFailure(FailureCode::SyntaxError,
+                       jis ? "\"&J\" needs four hexadecimal digits (a JIS code)"
+                           : "\"&K\" needs four decimal digits (row and cell)",
+                       site);
+        }
         c.advance();
       }
       const int base = jis ? 16 : 10;
@@ -256,7 +268,10 @@ bool readRadixForm(Cursor& c, Double& value, CallSite site) {
       const int row = digits[0] * base + digits[1];
       const int cell = digits[2] * base + digits[3];
       if (row < first || row > last || cell < first || cell > last) {
-        raiseFailure(FailureCode::SyntaxError, site);
+        raiseFailure(FailureCode::SyntaxError,
+                     jis ? "\"&J\" needs two bytes from 21 to 7E"
+                         : "\"&K\" needs a row and a cell from 01 to 94",
+                     site);
       }
       value = (row - first) * 94 + (cell - first) + 256;
       return true;
@@ -360,10 +375,12 @@ Double decimalValue(const DecimalNumber& n, CallSite site) {
   if (n.m != 0) {
     // m x 10^power lies in [10^magnitude, 10^(magnitude + 1)).
     const int magnitude = n.digits - 1 + n.power;
-    if (magnitude > kLargestMagnitude) raiseFailure(FailureCode::Overflow, site);
+    if (magnitude > kLargestMagnitude) raiseFailure(FailureCode::Overflow, kBeyondDouble, site);
     if (magnitude >= kSmallestMagnitude) {
       const Extended scaled = Extended::scaledByPowerOfTen(n.m, n.power);
-      if (scaled >= std::numeric_limits<Double>::max()) raiseFailure(FailureCode::Overflow, site);
+      if (scaled >= std::numeric_limits<Double>::max()) {
+        raiseFailure(FailureCode::Overflow, kBeyondDouble, site);
+      }
       result = scaled.toDouble();
       if (n.negative && result != 0) result = -result;  // no negative zero
     }
@@ -463,12 +480,12 @@ Text integerToText(Integer n) {
 
 Integer roundToInteger(Extended x, CallSite site) {
   // The comparison is false for NaN as well.
-  if (!(x > -32769 && x < 32768)) raiseFailure(FailureCode::Overflow, site);
+  if (!(x > -32769 && x < 32768)) raiseFailure(FailureCode::Overflow, kBeyondInteger, site);
   const Extended whole = floor(x);
   const Extended part = x - whole;  // exact at this size
   auto n = static_cast<int>(whole.toDouble());
   if (part > 0.5 || (part == 0.5 && (n & 1) != 0)) ++n;
-  if (n < -32768 || n > 32767) raiseFailure(FailureCode::Overflow, site);
+  if (n < -32768 || n > 32767) raiseFailure(FailureCode::Overflow, kBeyondInteger, site);
   return static_cast<Integer>(n);
 }
 
@@ -478,7 +495,10 @@ Integer roundProduct(Extended a, Extended b, Extended c, CallSite site) {
 
 Single roundToSingle(Double x, CallSite site) {
   const auto single = static_cast<Single>(x);
-  if (!std::isfinite(single)) raiseFailure(FailureCode::Overflow, site);
+  if (!std::isfinite(single)) {
+    raiseFailure(FailureCode::Overflow, "the number is beyond the Single range (about 3.4E+38)",
+                 site);
+  }
   return single;
 }
 

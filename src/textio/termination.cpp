@@ -1,10 +1,12 @@
 #include "textio/termination.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <new>
 #include <string>
 
+#include "platform/codepage.h"
 #include "platform/hostconsole.h"
 #include "textio/channels.h"
 #include "textio/console.h"
@@ -78,6 +80,34 @@ const SourceFile* sourceFileOf(std::string_view path) {
 
 void raiseFailure(FailureCode code, CallSite site) { throw Failure{code, site}; }
 
+void raiseFailure(FailureCode code, const char* reason, CallSite site) {
+  Failure failure{code, site};
+  failure.reason = reason;
+  throw failure;
+}
+
+void Failure::addPlace(std::string_view words) {
+  if (place.empty()) place = words;
+}
+
+void Failure::addSubject(std::string_view words) {
+  if (subject.empty()) subject = words;
+}
+
+void Failure::addText(std::string_view bytes) {
+  if (hasText) return;
+  text = bytes;
+  hasText = true;
+}
+
+void Failure::addReason(std::string_view words) {
+  if (reason.empty()) reason = words;
+}
+
+void Failure::addHint(std::string_view words) {
+  if (hint.empty()) hint = words;
+}
+
 void endProgram() { throw ProgramEnd{kExitNormal}; }
 
 void endAfterMessage() { throw ProgramEnd{kExitMessage}; }
@@ -116,12 +146,96 @@ std::string failureReport(FailureCode code, const CallSite& site) {
   return report;
 }
 
+namespace {
+
+void appendEscaped(std::string& out, unsigned char c) {
+  switch (c) {
+    case '\r': out += "\\r"; return;
+    case '\n': out += "\\n"; return;
+    case '\t': out += "\\t"; return;
+    default: {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+      out += escaped;
+    }
+  }
+}
+
+// Whether bytes are one whole UTF-8 character of more than one byte.
+bool isOneUtf8Character(std::string_view bytes) {
+  if (bytes.size() < 2 || bytes.size() > 3) return false;
+  const auto lead = static_cast<unsigned char>(bytes[0]);
+  const std::size_t length = lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+  if (length != bytes.size()) return false;
+  for (std::size_t i = 1; i < bytes.size(); ++i) {
+    if ((static_cast<unsigned char>(bytes[i]) & 0xC0) != 0x80) return false;
+  }
+  return true;
+}
+
+std::string convertForPeople(std::string_view cp932, bool quoted) {
+  std::string out;
+  for (std::size_t i = 0; i < cp932.size();) {
+    const auto c = static_cast<unsigned char>(cp932[i]);
+    if (c < 0x20 || c == 0x7F) {
+      appendEscaped(out, c);
+      ++i;
+      continue;
+    }
+    if (c < 0x80) {
+      if (quoted && c == '"') out += '\\';
+      out += static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    // A double-byte character, or a half-width katakana: shown in UTF-8
+    // when it has a form there, else byte by byte.
+    const std::size_t n = isLeadByte(c) && i + 1 < cp932.size() ? 2 : 1;
+    const std::string converted = platform::programToHost(cp932.substr(i, n));
+    if (isOneUtf8Character(converted)) {
+      out += converted;
+    } else {
+      for (std::size_t k = 0; k < n; ++k) appendEscaped(out, static_cast<unsigned char>(cp932[i + k]));
+    }
+    i += n;
+  }
+  return quoted ? "\"" + out + "\"" : out;
+}
+
+}  // namespace
+
+std::string quotedForPeople(std::string_view cp932) { return convertForPeople(cp932, true); }
+
+std::string forPeople(std::string_view cp932) { return convertForPeople(cp932, false); }
+
+std::string failureExplanation(const Failure& failure) {
+  std::string first(failureMessage(static_cast<int>(failure.code)));
+  if (!failure.place.empty()) first += " " + failure.place;
+  std::string what = failure.subject;
+  if (failure.hasText) {
+    if (!what.empty()) what += ", ";
+    what += quotedForPeople(failure.text);
+  }
+  if (!what.empty()) first += ": " + what;
+  std::string second = failure.reason;
+  if (!failure.hint.empty()) second += second.empty() ? failure.hint : "; " + failure.hint;
+  return second.empty() ? first : first + "\n" + second;
+}
+
 int runProgram(void (*body)()) {
   platform::keepStandardHandlesOpen();
   consoleStart();
   int status = kExitNormal;
-  const auto report = [&](FailureCode code, const CallSite& site) {
-    consoleWriteReport(failureReport(code, site));
+  // The report, then what standard error says about it: before the key
+  // wait, so that a person reads it while the program waits.
+  const auto report = [&](const Failure& failure) {
+    consoleWriteReport(failureReport(failure.code, failure.site));
+    const std::string explanation = failureExplanation(failure);
+    for (std::size_t start = 0; start <= explanation.size();) {
+      const std::size_t end = std::min(explanation.find('\n', start), explanation.size());
+      explain(std::string_view(explanation).substr(start, end - start));
+      start = end + 1;
+    }
     status = kExitFailure;
   };
   try {
@@ -129,9 +243,11 @@ int runProgram(void (*body)()) {
   } catch (const ProgramEnd& end) {
     status = end.status;
   } catch (const Failure& failure) {
-    report(failure.code, failure.site);
+    report(failure);
   } catch (const std::bad_alloc&) {
-    report(FailureCode::OutOfMemory, CallSite::current());
+    Failure failure{FailureCode::OutOfMemory, CallSite::current()};
+    failure.reason = "the host gave the program no more memory";
+    report(failure);
   }
   // The end sequence never raises a second failure: the first report stands.
   closeAllChannelsQuietly();

@@ -67,10 +67,30 @@ enum class FailureCode : std::uint8_t {
 #undef TORMEX_FAILURE_CODE
 };
 
-// Thrown by raiseFailure; caught once, in runProgram.
+// Thrown by raiseFailure; caught once, in runProgram. Besides the code and
+// the call site of the report, a failure carries what people are told on
+// standard error: the code that raises it may say why, and each layer it
+// passes on its way out adds what it knows and the layers below did not
+// (catch, add, rethrow), so that nothing is worked out unless a failure
+// comes. Every text is UTF-8, ready to be shown, except `text`.
 struct Failure {
+  Failure(FailureCode failureCode, CallSite callSite) : code(failureCode), site(callSite) {}
+
   FailureCode code;
   CallSite site;
+  std::string place;    // where: "in /data/DATA.TXT, line 3", "writing /data/OUT.sr"
+  std::string subject;  // what was read or written there: "output column 2, field 1"
+  std::string text;     // the bytes that failed, as read (CP932); shown quoted
+  bool hasText = false;
+  std::string reason;   // why: "the \"%\" suffix asks for a whole number ..."
+  std::string hint;     // what to do about it, where that is clear
+
+  // Each sets its part only when no layer below has set it.
+  void addPlace(std::string_view words);
+  void addSubject(std::string_view words);
+  void addText(std::string_view bytes);
+  void addReason(std::string_view words);
+  void addHint(std::string_view words);
 };
 
 // Thrown by endProgram and endAfterMessage; caught once, in runProgram.
@@ -85,6 +105,9 @@ inline constexpr int kExitMessage = 1;
 inline constexpr int kExitFailure = 255;
 
 [[noreturn]] void raiseFailure(FailureCode code, CallSite site = CallSite::current());
+// The same with the reason, a fixed text, already known.
+[[noreturn]] void raiseFailure(FailureCode code, const char* reason,
+                               CallSite site = CallSite::current());
 [[noreturn]] void endProgram();
 [[noreturn]] void endAfterMessage();
 
@@ -105,6 +128,19 @@ std::string addressOfSource(std::string_view path, std::uint_least32_t line);
 
 // The whole report line, CR LF before and after.
 std::string failureReport(FailureCode code, const CallSite& site);
+
+// What standard error says after the report, one or two lines without
+// their "tormex: " and line end: the message, the place, the subject and
+// the text; then the reason and the hint.
+std::string failureExplanation(const Failure& failure);
+
+// CP932 text for an explanation: in UTF-8, between double quotes, with
+// control bytes, double quotes and bytes of no character escaped (\r, \n,
+// \t, \", \xNN).
+std::string quotedForPeople(std::string_view cp932);
+// The same without the quotes, for names: only bytes of no character and
+// control bytes escaped.
+std::string forPeople(std::string_view cp932);
 
 // Runs body with the program's start and end around it: sets up the console,
 // catches the end and every failure, writes the report, closes every channel,

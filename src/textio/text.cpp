@@ -5,7 +5,9 @@
 namespace tormex {
 
 void requireTextLength(std::size_t length, CallSite site) {
-  if (length > kMaxTextLength) raiseFailure(FailureCode::OutOfStringSpace, site);
+  if (length > kMaxTextLength) {
+    raiseFailure(FailureCode::OutOfStringSpace, "a text would be longer than 32,767 bytes", site);
+  }
 }
 
 int findText(std::string_view text, std::string_view pattern) {

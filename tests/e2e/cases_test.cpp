@@ -58,6 +58,23 @@ TEST_P(ConversionCase, LeavesTheExpectedTreeConsoleAndStatus) {
   EXPECT_EQ(result.signal, 0);
   EXPECT_EQ(result.exitStatus, std::stoi(readFile(directory / "status")));
   EXPECT_EQ(maskReportLine(result.output), maskReportLine(readFile(directory / "stdout")));
+  // Standard error: nothing on a normal end; one or two lines of
+  // explanation after any other, each "tormex: ", and no other line.
+  std::vector<std::string> errorLines;
+  for (std::size_t start = 0; start < result.errors.size();) {
+    const std::size_t end = result.errors.find('\n', start);
+    ASSERT_NE(end, std::string::npos) << "standard error ends inside a line: " << result.errors;
+    errorLines.push_back(result.errors.substr(start, end - start));
+    start = end + 1;
+  }
+  std::erase_if(errorLines, [](const std::string& line) { return line.starts_with("tormex: warning: "); });
+  if (result.exitStatus == 0) {
+    EXPECT_TRUE(errorLines.empty()) << result.errors;
+  } else {
+    EXPECT_GE(errorLines.size(), 1u) << "no explanation";
+    EXPECT_LE(errorLines.size(), 2u) << result.errors;
+    for (const auto& line : errorLines) EXPECT_TRUE(line.starts_with("tormex: ")) << line;
+  }
 
   const auto actual = readTree(work.path());
   const auto expected = readTree(directory / "after");

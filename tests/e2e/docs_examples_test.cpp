@@ -5,7 +5,9 @@
 // A case directory holds in/ (the starting tree; absent for an empty one),
 // out/ (the files the run creates or changes), console (the expected bytes
 // of standard output), status (the exit status) and optionally env (extra
-// environment entries, one a line).
+// environment entries, one a line) and errors (the expected bytes of
+// standard error, UTF-8, with the run's directory shown as /work; without
+// it, standard error must stay empty).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -85,6 +87,14 @@ TEST_P(DocsExample, RunGivesTheDocumentedFilesConsoleAndStatus) {
   const std::string console = maskReportLine(readFile(dir / "console"));
   EXPECT_EQ(maskReportLine(result.output), console)
       << firstDifference(console, maskReportLine(result.output));
+  std::string errors = result.errors;
+  const std::string where = run.path().string();
+  for (auto at = errors.find(where); at != std::string::npos; at = errors.find(where, at)) {
+    errors.replace(at, where.size(), "/work");
+  }
+  const std::string expectedErrors = fs::exists(dir / "errors") ? readFile(dir / "errors") : "";
+  EXPECT_EQ(errors, expectedErrors);
+
   const auto actual = readTree(run.path());
   std::set<std::string> names;
   for (const auto& [name, bytes] : expected) names.insert(name);
@@ -174,7 +184,7 @@ std::string hexToBytes(const std::string& text) {
 
 TEST(DocsFormats, EveryShownFileMatchesItsExampleAndEveryExampleIsShown) {
   const std::string document = readFile(sourceDir() / "docs" / "formats.md");
-  const auto blocks = markedBlocks(document, {"file", "bytes"});
+  const auto blocks = markedBlocks(document, {"file", "bytes", "errors"});
   ASSERT_FALSE(blocks.empty());
   std::set<std::string> shown;
   for (const auto& block : blocks) {
@@ -183,8 +193,10 @@ TEST(DocsFormats, EveryShownFileMatchesItsExampleAndEveryExampleIsShown) {
     shown.insert(target.caseName);
     ASSERT_TRUE(fs::is_regular_file(target.file)) << target.file;
     std::string actual = selectLines(readFile(target.file), target.first, target.last);
-    std::string expected = block.kind == "bytes" ? hexToBytes(block.content)
-                                                 : toCrLf(toShiftJis(block.content));
+    // Standard error is UTF-8 with LF line ends, shown as it is.
+    std::string expected = block.kind == "bytes"    ? hexToBytes(block.content)
+                           : block.kind == "errors" ? block.content
+                                                    : toCrLf(toShiftJis(block.content));
     // A file that ends without a line end is shown with its last line as usual.
     if (block.kind == "file" && !actual.ends_with("\r\n") && expected.ends_with("\r\n")) {
       expected.resize(expected.size() - 2);

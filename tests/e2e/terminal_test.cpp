@@ -307,7 +307,14 @@ TEST(Terminal, JapaneseMessageIsShownInUtf8) {
     if (!locale.empty()) env.push_back(locale);
     PtyRun run(dir.path(), PtyRun::Wiring::BothOnTerminal, env);
     run.finish();
-    EXPECT_EQ(run.screen(), "  TORMEX.MEM" + kCannotBeFoundUtf8 + "\r\n") << locale;
+    // The message, then the explanation on standard error, which shares the
+    // terminal.
+    EXPECT_EQ(run.screen(),
+              "  TORMEX.MEM" + kCannotBeFoundUtf8 +
+                  "\r\ntormex: TORMEX.MEM is neither in the current directory nor in the "
+                  "directories of PATH, searched in order: \"\\nonexistent\"; VELKA (unset) "
+                  "would name the directories to search instead\n")
+        << locale;
     EXPECT_EQ(run.exitStatus(), 1) << locale;
   }
 }
@@ -321,6 +328,13 @@ void writeTenLineSettings(const TempDir& dir) {
 
 const std::string kReportOnScreen =
     "\r\nInput past end of file in module tormex   at address 0011:????\r\n";
+
+// What standard error says after that report, in the same directory.
+std::string tenLineSettingsExplanation(const TempDir& dir) {
+  return "tormex: Input past end of file in " + (dir.path() / "TORMEX.MEM").string() +
+         ", line 11: settings line 11, the default texts\ntormex: the file ends before it; a "
+         "settings file has eleven lines, each ending in CR LF\n";
+}
 
 TEST(TerminalNeedsSettings, FailureReportThenThePromptAndOneKey) {
   // Ctrl-C is a key like any other during the wait.
@@ -342,7 +356,8 @@ TEST(TerminalNeedsSettings, FailureReportThenThePromptAndOneKey) {
     // shown.
     std::string screen = maskReportLine(run.screen());
     if (screen.rfind("e", 0) == 0) screen.erase(0, 1);
-    EXPECT_EQ(screen, kReportOnScreen + "\r\n" + kPrompt + "\r\n");
+    // The explanation comes before the prompt, to be read during the wait.
+    EXPECT_EQ(screen, kReportOnScreen + tenLineSettingsExplanation(dir) + "\r\n" + kPrompt + "\r\n");
     EXPECT_EQ(run.exitStatus(), 255);
     EXPECT_EQ(run.endingSignal(), 0);
     expectSettingsRestored(run);
@@ -369,7 +384,7 @@ TEST(TerminalNeedsSettings, NoPromptUnlessBothEndsAreTerminals) {
     writeTenLineSettings(dir);
     PtyRun run(dir.path(), PtyRun::Wiring::InputFromDevNull);
     run.finish();
-    EXPECT_EQ(maskReportLine(run.screen()), kReportOnScreen);
+    EXPECT_EQ(maskReportLine(run.screen()), kReportOnScreen + tenLineSettingsExplanation(dir));
     EXPECT_EQ(run.exitStatus(), 255);
   }
   {
@@ -378,7 +393,8 @@ TEST(TerminalNeedsSettings, NoPromptUnlessBothEndsAreTerminals) {
     PtyRun run(dir.path(), PtyRun::Wiring::OutputToPipe);
     run.finish();
     EXPECT_EQ(maskReportLine(run.piped()), kReportOnScreen);
-    EXPECT_EQ(run.screen(), "");
+    // Standard error stays on the terminal.
+    EXPECT_EQ(run.screen(), tenLineSettingsExplanation(dir));
     EXPECT_EQ(run.exitStatus(), 255);
     expectSettingsRestored(run);
   }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "platform/codepage.h"
@@ -200,6 +201,7 @@ void describe(const struct stat& info, ResolvedFile& out) {
   out.exists = true;
   out.regular = S_ISREG(info.st_mode);
   out.identity = identityOf(info);
+  out.readOnly = (info.st_mode & S_IWUSR) == 0;
 }
 
 HostStatus openError(int error, bool creating) {
@@ -394,10 +396,13 @@ HostStatus writeBlock(int fd, const char* data, std::size_t size, std::size_t& w
       if (errno == EINTR) continue;
       return transferError(errno);
     }
-    written += static_cast<std::size_t>(n);
     // A regular file takes less than it was given only when the disk (or
-    // the file size limit) is full.
-    if (written < size) return HostStatus::NoSpace;
+    // the file size limit) is full: the next write then says which.
+    if (n == 0) {
+      errno = ENOSPC;
+      return HostStatus::NoSpace;
+    }
+    written += static_cast<std::size_t>(n);
   }
   return HostStatus::Ok;
 }
@@ -413,6 +418,8 @@ HostStatus fileIdentity(int fd, FileIdentity& out) {
   out = identityOf(info);
   return HostStatus::Ok;
 }
+
+std::string hostErrorText() { return std::strerror(errno); }
 
 std::string findFirstMatch(const NormalizedName& name) {
   if (name.components.empty() && !name.lastIsEmpty) return {};
