@@ -7,7 +7,9 @@
 // over its inputs. What must hold: the exit status is 0, 1 or 255; a failure
 // report names one of the program's codes; the input files are never
 // changed; only .sr files are added, each starting with the format's first
-// line, and a normal end adds at least one; every file handle is closed.
+// line, and a normal end adds at least one; every file handle is closed;
+// standard error holds whole UTF-8 lines starting "tormex: ", and any end
+// but the normal one explains itself there.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -35,30 +37,67 @@ std::string baseLine(std::string_view fuzzed) {
   return base;
 }
 
-// Standard output goes to a memory file, so that each run's console bytes
-// can be read back.
+// Standard output and the program's standard error go to memory files, so
+// that each run's bytes can be read back. libFuzzer's own messages keep the
+// real standard error, on a descriptor of their own.
+int capturedError = -1;
+
 int captureStandardOutput() {
   const int fd = ::memfd_create("console", 0);
   FUZZ_CHECK(fd >= 0);
   FUZZ_CHECK(::dup2(fd, STDOUT_FILENO) == STDOUT_FILENO);
   ::close(fd);
+  capturedError = ::memfd_create("errors", 0);
+  FUZZ_CHECK(capturedError >= 0);
   ::unsetenv("VELKA");
   ::setenv("PATH", "/nonexistent", 1);
   return STDOUT_FILENO;
 }
 
-std::string takeConsoleBytes() {
+std::string takeBytes(int fd) {
   std::string bytes;
   char buffer[4096];
   for (off_t at = 0;;) {
-    const ssize_t n = ::pread(STDOUT_FILENO, buffer, sizeof buffer, at);
+    const ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
     if (n <= 0) break;
     bytes.append(buffer, static_cast<std::size_t>(n));
     at += n;
   }
-  FUZZ_CHECK(::ftruncate(STDOUT_FILENO, 0) == 0);
-  FUZZ_CHECK(::lseek(STDOUT_FILENO, 0, SEEK_SET) == 0);
+  FUZZ_CHECK(::ftruncate(fd, 0) == 0);
+  FUZZ_CHECK(::lseek(fd, 0, SEEK_SET) == 0);
   return bytes;
+}
+
+std::string takeConsoleBytes() { return takeBytes(STDOUT_FILENO); }
+
+bool isUtf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const std::size_t n = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3
+                          : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    if (n == 0 || i + n > text.size()) return false;
+    for (std::size_t k = 1; k < n; ++k) {
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+    }
+    i += n;
+  }
+  return true;
+}
+
+// Whole lines, each "tormex: ", UTF-8; an explanation, not only warnings,
+// after any end but the normal one.
+void checkErrors(const std::string& errors, int status) {
+  FUZZ_CHECK(errors.empty() || errors.back() == '\n');
+  FUZZ_CHECK(isUtf8(errors));
+  bool explained = false;
+  for (std::size_t start = 0; start < errors.size();) {
+    const std::size_t end = errors.find('\n', start);
+    const std::string_view line = std::string_view(errors).substr(start, end - start);
+    FUZZ_CHECK(line.starts_with("tormex: "));
+    if (!line.starts_with("tormex: warning: ")) explained = true;
+    start = end + 1;
+  }
+  FUZZ_CHECK(explained == (status != kExitNormal));
 }
 
 std::string_view nextPart(std::string_view& rest) {
@@ -123,8 +162,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   int status = 0;
   {
     const tormex::fuzz::WorkingDirectory inRun(run);
+    const int realError = ::dup(STDERR_FILENO);
+    FUZZ_CHECK(::dup2(capturedError, STDERR_FILENO) == STDERR_FILENO);
     status = runProgram(runDriver);
+    FUZZ_CHECK(::dup2(realError, STDERR_FILENO) == STDERR_FILENO);
+    ::close(realError);
   }
+  checkErrors(takeBytes(capturedError), status);
   FUZZ_CHECK(tormex::fuzz::openDescriptorCount() == descriptors);
 
   const std::string console = takeConsoleBytes();

@@ -23,7 +23,8 @@ struct SettingsItem {
   const Text* list = nullptr;
 };
 
-void readSettingsLines(Settings& settings, SettingsItem& item) {
+// line holds lines 10 and 11 in turn; it outlives a failure, for its explanation.
+void readSettingsLines(Settings& settings, SettingsItem& item, Text& line) {
   constexpr int ch = kSettingsChannel;
   readLine(ch);
   item = {2, "the text data file name"};
@@ -43,7 +44,7 @@ void readSettingsLines(Settings& settings, SettingsItem& item) {
   item = {9, "a label"};
   readLine(ch);
   item = {10, "the field numbers"};
-  Text line = readLine(ch);
+  readLine(ch, line);
   item.list = &line;
   for (Integer i = 1; i <= kTableItems; ++i) {
     item.listItem = i;
@@ -65,8 +66,9 @@ void readSettings(Settings& settings) {
   constexpr int ch = kSettingsChannel;
   openChannel(concatenate(settings.settingsDirectory, "tormex.mem"), ch, ChannelMode::Input);
   SettingsItem item;
+  Text line;
   try {
-    readSettingsLines(settings, item);
+    readSettingsLines(settings, item, line);
   } catch (Failure& failure) {
     // A field number that failed was converted after its line was read.
     failure.addPlace("in " + std::string(channelHostPath(ch)) + ", line " +
