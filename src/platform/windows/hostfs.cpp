@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/codepage.h"
@@ -182,6 +183,7 @@ FileIdentity identityOf(const BY_HANDLE_FILE_INFORMATION& info) {
 void describe(const std::string& path, DWORD attributes, ResolvedFile& out) {
   out.exists = true;
   out.regular = isRegular(attributes);
+  out.readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
   if (!out.regular) return;
   const HANDLE handle =
       ::CreateFileW(hostCall(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -466,9 +468,30 @@ HostStatus writeBlock(int fd, const char* data, std::size_t size, std::size_t& w
     written += n;
     // A file on a disk takes less than it was given only when the disk is
     // full.
-    if (n < wanted) return HostStatus::NoSpace;
+    if (n < wanted) {
+      ::SetLastError(ERROR_DISK_FULL);
+      return HostStatus::NoSpace;
+    }
   }
   return HostStatus::Ok;
+}
+
+std::string hostErrorText() {
+  const DWORD error = ::GetLastError();
+  wchar_t* text = nullptr;
+  const DWORD length = ::FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<wchar_t*>(&text),
+      0, nullptr);
+  std::string said = length > 0 ? windows::narrow(std::wstring_view(text, length))
+                                : "error " + std::to_string(error);
+  if (text != nullptr) ::LocalFree(text);
+  // The system's text ends in a full stop and a line end.
+  while (!said.empty() && (said.back() == '\n' || said.back() == '\r' || said.back() == '.' ||
+                           said.back() == ' ')) {
+    said.pop_back();
+  }
+  return said;
 }
 
 HostStatus closeFile(int fd) {
