@@ -1,5 +1,6 @@
 #include "conv/converter.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -359,6 +360,34 @@ long positionForPeople(double a, double b, double c = 0) {
   return static_cast<long>(std::nearbyint(a * b + c));
 }
 
+// The text a column took, worked out again as columnValue does but in
+// double arithmetic and without a failure: nothing when a position is
+// beyond what the program computes. Kept apart from columnValue so that the
+// record path stays as it was.
+std::optional<std::string_view> valueForPeople(std::string_view line, Integer k, Single w,
+                                               std::string_view defaultText) {
+  if (k == 0) return defaultText;
+  const auto fits = [](double x) { return x > -32768.5 && x < 32767.5; };
+  const double length = static_cast<double>(line.size());
+  const double end = std::nearbyint(static_cast<double>(k) * w);
+  const double before = std::nearbyint((k - 1.0) * w);
+  if (!fits(end)) return std::nullopt;
+  if (end <= length) {
+    const double start = std::nearbyint((k - 1.0) * w + 1);
+    const double count = std::nearbyint(static_cast<double>(w));
+    if (!fits(start) || !fits(count) || start < 1 || count < 0) return std::nullopt;
+    if (start > length) return std::string_view{};
+    return line.substr(static_cast<std::size_t>(start) - 1, static_cast<std::size_t>(count));
+  }
+  if (!fits(before)) return std::nullopt;
+  if (before < length) {
+    const double count = std::nearbyint(length - (k - 1.0) * w);
+    if (!fits(count) || count < 0) return std::nullopt;
+    return line.substr(line.size() - std::min(line.size(), static_cast<std::size_t>(count)));
+  }
+  return defaultText;
+}
+
 // Adds to a failure met while column i of a record line was made what the
 // column is, which field it takes and the text it had. Worked out only when
 // a failure comes.
@@ -389,18 +418,11 @@ void describeColumn(Failure& failure, std::string_view line, RecordPlan& plan,
 
   ColumnPlan& column = plan.column[static_cast<std::size_t>(i)];
   const std::string_view picture = plan.header->columnPictures[static_cast<std::size_t>(i)];
-  std::string_view value = settings.defaultTexts[1];
-  bool valueKnown = i == 1;
-  if (i > 1) {
-    try {
-      value = columnValue(line, k, w, settings.defaultTexts[static_cast<std::size_t>(i)],
-                          column.positions);
-      valueKnown = true;
-    } catch (const Failure&) {
-      // The position itself failed: there is no text to show.
-    }
-  }
-  if (valueKnown && failure.place.starts_with("in ")) failure.addText(value);
+  const std::optional<std::string_view> value =
+      i == 1 ? std::optional<std::string_view>(settings.defaultTexts[1])
+             : valueForPeople(line, k, w, settings.defaultTexts[static_cast<std::size_t>(i)]);
+  const bool valueKnown = value.has_value();
+  if (valueKnown && failure.place.starts_with("in ")) failure.addText(*value);
 
   const double end = static_cast<double>(k) * w;
   switch (failure.code) {
