@@ -176,6 +176,13 @@ TEST_P(FaultLoop, EveryRunEndsCleanlyAndLosesNothingComplete) {
           << what << r.result.errors;
       const int status = r.result.exitStatus;
       EXPECT_TRUE(status == 0 || status == 1 || status == 255) << what << ": " << status;
+      // Standard error explains every end but the normal one, whatever the
+      // host said; a normal end leaves it without an explanation.
+      if (status == 0) {
+        EXPECT_EQ(r.result.errors, "") << what;
+      } else {
+        EXPECT_TRUE(r.result.errors.starts_with("tormex: ")) << what << ": " << r.result.errors;
+      }
       const std::string line = lastLine(r.result.output);
       if (status == 255) {
         EXPECT_TRUE(isFailureReport(line)) << what << ": " << r.result.output;
