@@ -192,7 +192,8 @@ std::string convertForPeople(std::string_view cp932, bool quoted) {
     // when it has a form there, else byte by byte.
     const std::size_t n = isLeadByte(c) && i + 1 < cp932.size() ? 2 : 1;
     const std::string converted = platform::programToHost(cp932.substr(i, n));
-    if (isOneUtf8Character(converted)) {
+    // U+FFFD is what some hosts give for bytes without a character.
+    if (isOneUtf8Character(converted) && converted != "\xEF\xBF\xBD") {
       out += converted;
     } else {
       for (std::size_t k = 0; k < n; ++k) appendEscaped(out, static_cast<unsigned char>(cp932[i + k]));
