@@ -174,11 +174,10 @@ void readTemplate(const Settings& settings, ProfileHeader& header) {
     failure.addSubject(item.describe());
     if (failure.code == FailureCode::InputPastEndOfFile && item.index > 0 &&
         std::string_view(item.what) != "header value H") {
-      failure.addHint("its header calls for " + numberForPeople(header.headerValues[2]) +
-                      " columns, " + numberForPeople(2.0 * header.headerValues[3] + 2) +
-                      " pair values and " +
-                      numberForPeople(static_cast<double>(header.headerValues[1]) + header.headerValues[4]) +
-                      " note lines");
+      const double notes = static_cast<double>(header.headerValues[1]) + header.headerValues[4];
+      failure.addHint("its header calls for columns: " + numberForPeople(header.headerValues[2]) +
+                      ", pair values: " + numberForPeople(2.0 * header.headerValues[3] + 2) +
+                      ", note lines: " + numberForPeople(notes));
     } else if (failure.code == FailureCode::InputPastEndOfFile) {
       failure.addHint("a template holds 30 header values after its first line");
     }
@@ -413,7 +412,8 @@ void describeColumn(Failure& failure, std::string_view line, RecordPlan& plan,
     failure.addSubject(what);
   } else {
     // A write that failed: the output file is the place, the record the subject.
-    failure.addSubject(what + " of the record from " + file + ", line " + lineNumber);
+    failure.addSubject("the record from " + file + ", line " + lineNumber + ", output column " +
+                       std::to_string(i));
   }
 
   ColumnPlan& column = plan.column[static_cast<std::size_t>(i)];

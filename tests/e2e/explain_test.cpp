@@ -280,8 +280,8 @@ std::vector<StopCase> stopCases() {
       {"TemplateCutOff", {{"MODEL.sr", modelWith("@\r\n@\r\nNOTE ONE\r\n", "")}}, {}, {}, {}, {},
        255, report("Input past end of file"),
        "tormex: Input past end of file in <dir>/MODEL.sr, line 17: the picture of column 3\n"
-       "tormex: the file ends before it; its header calls for 4 columns, 2 pair values and 1 "
-       "note lines\n",
+       "tormex: the file ends before it; its header calls for columns: 4, pair values: 2, "
+       "note lines: 1\n",
        {}},
       {"SettingsCutOff",
        {{"TORMEX.MEM", "data\r\nDATA.TXT\r\nbase\r\nOUT\r\ntemplate\r\nMODEL\r\nwidth\r\n"}}, {}, {},
@@ -456,6 +456,48 @@ INSTANTIATE_TEST_SUITE_P(Explanations, Stop, testing::ValuesIn(stopCases()),
                          [](const testing::TestParamInfo<StopCase>& info) {
                            return std::string(info.param.name);
                          });
+
+// A write that fails in the middle of a record line: the output file is the
+// place, and the column and the data line are what was being written.
+TEST(Explanations, DiskFullInARecordNamesTheFileColumnAndLine) {
+  const std::string data = repeated("   12.5 ABCDEFGH\r\n", 5000);
+  TempDir full;
+  for (const auto& [name, bytes] : goodInputs()) full.write(name, bytes);
+  full.write("DATA.TXT", data);
+  const RunResult whole = runWith(full, {});
+  ASSERT_EQ(whole.exitStatus, 0);
+
+  TempDir dir;
+  for (const auto& [name, bytes] : goodInputs()) dir.write(name, bytes);
+  dir.write("DATA.TXT", data);
+  RunOptions options;
+  options.workingDirectory = dir.path();
+  options.environment = baseEnvironment();
+  options.fileSizeLimit = 70000;  // in the second 64 KiB block, written in a record
+  const RunResult result = runProgram(options);
+  EXPECT_EQ(result.exitStatus, 255);
+  const std::string expectedReport = report("Disk full");
+  const std::string console = maskAddress(result.output);
+  ASSERT_TRUE(console.ends_with(expectedReport)) << console;
+  EXPECT_TRUE(whole.output.starts_with(console.substr(0, console.size() - expectedReport.size())));
+  EXPECT_EQ(readFile(dir.path() / "OUT.sr"), readFile(full.path() / "OUT.sr").substr(0, 70000));
+
+  // The second block goes out when the column that fills it is written.
+  const std::string errors = maskDirectory(result.errors, dir.path());
+  const std::string first =
+      "tormex: Disk full writing <dir>/OUT.sr: the record from <dir>/DATA.TXT, line ";
+  ASSERT_TRUE(errors.starts_with(first)) << errors;
+  EXPECT_TRUE(errors.ends_with("\ntormex: the host said: File too large\n")) << errors;
+  // The line is the one whose record stopped: the records shown before it.
+  const std::string records = console.substr(0, console.size() - expectedReport.size());
+  std::size_t shown = 0;
+  for (auto at = records.find("\r\n"); at != std::string::npos; at = records.find("\r\n", at + 2)) {
+    ++shown;
+  }
+  std::size_t digits = 0;
+  EXPECT_EQ(std::stoul(errors.substr(first.size()), &digits), shown + 1) << errors;
+  EXPECT_TRUE(errors.substr(first.size() + digits).starts_with(", output column ")) << errors;
+}
 
 // ---- Warnings about input files --------------------------------------------
 
