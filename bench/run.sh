@@ -7,6 +7,9 @@
 #   the floor    cat of the data file into a file plus writing as many bytes
 #                as tormex writes (what no converter can beat);
 #   gawk         the same conversion as a gawk program (bench/awk/convert.awk);
+#   the baseline tormex built from the last revision that computed with the
+#                x87 long double (TORMEX_BENCH_BASELINE, a git revision,
+#                overrides), against the arithmetic of its own;
 # the peak resident memory of tormex for LINES and 4 x LINES (GNU time); and
 # the instructions per record that valgrind's callgrind counts over a
 # workload of 200,000 lines, a figure that other work on the machine does
@@ -37,6 +40,20 @@ tormex=$root/build-release/tormex
 generator=$root/build-release/bench/make_workload
 converter_awk=$root/bench/awk/convert.awk
 mkdir -p "$work"
+
+# The baseline, built once per revision from its files alone.
+baseline_rev=${TORMEX_BENCH_BASELINE:-$(git -C "$root" log --diff-filter=A --format=%H -- src/textio/extended.cpp | tail -1)^}
+baseline_rev=$(git -C "$root" rev-parse --short "$baseline_rev")
+baseline_dir=$work/baseline-$baseline_rev
+if [ ! -x "$baseline_dir/build/tormex" ]; then
+  echo "== Building the baseline $baseline_rev in $baseline_dir"
+  rm -rf "$baseline_dir"
+  mkdir -p "$baseline_dir/src"
+  git -C "$root" archive "$baseline_rev" | tar -x -C "$baseline_dir/src"
+  cmake -S "$baseline_dir/src" -B "$baseline_dir/build" -DCMAKE_BUILD_TYPE=Release -DTORMEX_TESTS=OFF >/dev/null
+  cmake --build "$baseline_dir/build" -j"$(nproc)" --target tormex >/dev/null
+fi
+baseline=$baseline_dir/build/tormex
 
 # The workload of a given size in $work/data-SIZE, made again only when the
 # generator's source or the size differs from the last time.
@@ -76,7 +93,9 @@ tdir=$work/tormex-$lines
 adir=$work/awk-$lines
 fdir=$work/floor-$lines
 t4dir=$work/tormex-$four
+bdir=$work/baseline-$lines
 run_directory "$data" "$tdir"
+run_directory "$data" "$bdir"
 run_directory "$data" "$adir"
 run_directory "$data4" "$t4dir"
 rm -rf "$fdir"
@@ -90,6 +109,9 @@ if [ "$status" -ne 0 ]; then
   tail -c 600 "$tdir/console.out" | iconv -f CP932 -t UTF-8 -c >&2 || true
   exit 1
 fi
+(cd "$bdir" && env -u VELKA "$baseline" >"$bdir/console.out") || true
+baseline_differs=$(diff -rq -x console.out "$tdir" "$bdir" | wc -l || true)
+cmp -s "$tdir/console.out" "$bdir/console.out" || baseline_differs=$((baseline_differs + 1))
 (cd "$adir" && gawk -b -v base=B -v template=TPL.sr -f "$converter_awk" DATA.TXT >/dev/null)
 sr_bytes=$(cat "$tdir"/B*.sr | wc -c)
 console_bytes=$(wc -c <"$tdir/console.out")
@@ -98,6 +120,7 @@ awk_files=$(ls "$adir" | grep -cE '^B[0-9]*\.sr$')
 record_lines=$(cat "$tdir"/B*.sr | grep -c '^"' || true)
 differing=$(diff <(outputs_in_order "$tdir") <(outputs_in_order "$adir") | grep -c '^<' || true)
 echo "tormex: $files output files, $sr_bytes bytes, $record_lines record lines; console $console_bytes bytes"
+echo "baseline $baseline_rev: $baseline_differs files differ from tormex's (console included)"
 echo "gawk:   $awk_files output files; $differing lines differ from tormex's (printf formats are not pictures)"
 
 echo "== Timing ($runs runs each after one warm-up)"
@@ -109,6 +132,7 @@ hyperfine --runs "$runs" --warmup 1 \
   --export-json "$work/results-$lines.json" --export-csv "$work/results-$lines.csv" \
   -n "tormex >/dev/null" "cd '$tdir' && env -u VELKA '$tormex' >/dev/null" \
   -n "tormex >file" "cd '$tdir' && env -u VELKA '$tormex' >'$tdir/console.out'" \
+  -n "baseline >/dev/null" "cd '$bdir' && env -u VELKA '$baseline' >/dev/null" \
   -n "floor for >/dev/null" "cat '$data/DATA.TXT' >'$fdir/copy.txt' && head -c $sr_bytes /dev/zero >'$fdir/out.bin'" \
   -n "floor for >file" "cat '$data/DATA.TXT' >'$fdir/copy.txt' && head -c $((sr_bytes + console_bytes)) /dev/zero >'$fdir/out.bin'" \
   -n "gawk >/dev/null" "cd '$adir' && gawk -b -v base=B -v template=TPL.sr -f '$converter_awk' DATA.TXT >/dev/null"
@@ -141,7 +165,7 @@ fi
 
 echo
 gawk -F, -v lines="$lines" -v four="$four" -v rss="$rss" -v rss4="$rss4" \
-  -v perRecord="$per_record" -v counted="$counted_lines" '
+  -v perRecord="$per_record" -v counted="$counted_lines" -v baselineRev="$baseline_rev" '
   NR == 1 { for (i = 1; i <= NF; i++) column[$i] = i; next }
   {
     name[NR - 1] = $column["command"]
@@ -157,6 +181,7 @@ gawk -F, -v lines="$lines" -v four="$four" -v rss="$rss" -v rss4="$rss4" \
     floorNull = median["floor for >/dev/null"]
     floorFile = median["floor for >file"]
     gawk = median["gawk >/dev/null"]
+    base = median["baseline >/dev/null"]
     printf "%-30s %10s %10s %10s %14s\n", "command (" lines " lines)", "median s", "min s", "max s", "x tormex null"
     for (i = 1; i <= count; i++)
       printf "%-30s %10.3f %10.3f %10.3f %14.2f\n", name[i], median[name[i]], low[name[i]], high[name[i]], median[name[i]] / null
@@ -172,6 +197,8 @@ gawk -F, -v lines="$lines" -v four="$four" -v rss="$rss" -v rss4="$rss4" \
     if (perRecord > 0)
       printf "  %-52s %14d  %s\n", "instructions/record, callgrind, " counted " lines (<= 3500)", perRecord, verdict(perRecord <= 3500)
     printf "  %-52s %14.0f  %s\n", "records/s, stdout to /dev/null (>= 2,000,000)", rate, verdict(rate >= 2000000)
+    printf "  %-52s %14.0f\n", "records/s of the baseline " baselineRev, lines / base
+    printf "  %-52s %13.1f%%  %s\n", "cost of the own arithmetic over it (<= 5%)", (null / base - 1) * 100, verdict(null <= base * 1.05)
     printf "  %-52s %14.2f  %s\n", "times faster than gawk (>= 4)", speedup, verdict(speedup >= 4)
     printf "  %-52s %14.2f  %s\n", "times the floor, stdout to /dev/null (<= 2)", ratioNull, verdict(ratioNull <= 2)
     printf "  %-52s %14.2f  %s\n", "times the floor, stdout to a file (<= 2)", ratioFile, verdict(ratioFile <= 2)
