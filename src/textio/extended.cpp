@@ -87,68 +87,21 @@ constexpr std::array<std::uint64_t, kExactPowers + 1> kPowersOf5 = [] {
   return p;
 }();
 
-// |x|'s order among finite values: by exponent, then significand (both
-// normalized, so that a larger exponent means a larger magnitude).
-std::strong_ordering compareMagnitudes(std::uint64_t aSig, int aExp, std::uint64_t bSig, int bExp) {
-  if (aSig == 0 || bSig == 0) return aSig <=> bSig;
-  if (aExp != bExp) return aExp <=> bExp;
-  return aSig <=> bSig;
-}
-
 }  // namespace
-
-// ---------------------------------------------------------------------------
-// Construction
-
-Extended::Extended(int n) : Extended(static_cast<std::uint64_t>(n < 0 ? -static_cast<std::int64_t>(n) : n)) {
-  negative_ = n < 0;
-}
-
-Extended::Extended(std::uint64_t n) {
-  if (n == 0) return;
-  const int lead = std::countl_zero(n);
-  significand_ = n << lead;
-  exponent_ = -lead;
-}
-
-Extended::Extended(double x) {
-  const auto bits = std::bit_cast<std::uint64_t>(x);
-  negative_ = (bits >> 63) != 0;
-  const int biased = static_cast<int>((bits >> 52) & 0x7FF);
-  const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
-  if (biased == 0x7FF) {
-    kind_ = fraction == 0 ? Kind::Infinite : Kind::NotANumber;
-    return;
-  }
-  std::uint64_t m = fraction;
-  int e = -1074;
-  if (biased != 0) {
-    m |= std::uint64_t{1} << 52;
-    e = biased - 1075;
-  }
-  if (m == 0) return;  // a signed zero
-  const int lead = std::countl_zero(m);
-  significand_ = m << lead;
-  exponent_ = e - lead;
-}
-
-Extended Extended::fromParts(bool negative, std::uint64_t significand, int exponent) {
-  if (significand == 0) return {Kind::Finite, negative, 0, 0};
-  const int lead = std::countl_zero(significand);
-  return {Kind::Finite, negative, significand << lead, exponent - lead};
-}
 
 // ---------------------------------------------------------------------------
 // Scaling by powers of ten
 //
-// Up to 10^27 the power is exact (5^e in 64 bits): one exact product of
-// m x 5^e, or one correctly rounded quotient m / 5^-e, is rounded once.
-// Beyond, the 192-bit product of the normalized m and the 128-bit table
-// entry lies below the exact product by less than 2^65 units of its last
-// bit (2^66 after normalizing), so the bits after the 64th decide the
-// rounding unless they lie within that distance below one half. Only then,
-// about once in 2^61 cases, is the rounding decided exactly in big
-// integers. The result is the correctly rounded value for every m and e.
+// Up to 10^27 the power is exact (5^e in 64 bits): the exact product
+// m x 5^e is rounded once. Beyond, and for every negative e, the 192-bit
+// product of the normalized m and the 128-bit table entry lies below the
+// exact value by less than 2^65 units of its last bit (2^66 after
+// normalizing), so the bits after the 64th decide the rounding unless they
+// lie within that distance below one half. Only then, about once in 2^61
+// cases, is the rounding decided exactly in big integers. The result is the
+// correctly rounded value for every m and e. (An exact value, m x 10^-k with
+// m a multiple of 5^k, comes out one unit low with nearly all ones after
+// it, which rounds up to it; no value is exactly halfway.)
 
 Extended Extended::scaledByPowerOfTen(std::uint64_t m, int e) {
   if (e < kSmallestScale || e > kLargestScale) throw std::out_of_range("scaledByPowerOfTen");
@@ -157,31 +110,6 @@ Extended Extended::scaledByPowerOfTen(std::uint64_t m, int e) {
     const Rounded64 r = roundTo64(multiply(m, kPowersOf5[static_cast<std::size_t>(e)]));
     return fromParts(false, r.significand, r.exponent + e);
   }
-  if (e < 0 && e >= -kExactPowers) {
-    // m' x 2^64 / d' with both normalized: a 64-bit quotient with its top
-    // bit set, the remainder deciding the rounding.
-    const int mShift = std::countl_zero(m);
-    const std::uint64_t d = kPowersOf5[static_cast<std::size_t>(-e)];
-    const int dShift = std::countl_zero(d);
-    const std::uint64_t mNorm = m << mShift, dNorm = d << dShift;
-    int exp2 = dShift - mShift + e - 64;
-    Uint128 dividend{mNorm, 0};
-    if (mNorm >= dNorm) {
-      dividend = {mNorm >> 1, mNorm << 63};
-      ++exp2;
-    }
-    const Division q = divide(dividend, dNorm);
-    std::uint64_t significand = q.quotient;
-    const std::uint64_t other = dNorm - q.remainder;  // the remainder is below dNorm
-    if (q.remainder > other || (q.remainder == other && (significand & 1) != 0)) {
-      if (++significand == 0) {
-        significand = kTopBit;
-        ++exp2;
-      }
-    }
-    return fromParts(false, significand, exp2);
-  }
-
   const PowerOfTen& p = e > 0 ? kPositivePowers[static_cast<std::size_t>(e)]
                               : kNegativePowers[static_cast<std::size_t>(-e)];
   const int shift = std::countl_zero(m);
@@ -214,7 +142,7 @@ Extended Extended::scaledByPowerOfTen(std::uint64_t m, int e) {
     significand = kTopBit;
     ++exp2;
   }
-  return fromParts(false, significand, exp2);
+  return {Kind::Finite, false, significand, exp2};  // the top bit is set
 }
 
 // ---------------------------------------------------------------------------
@@ -231,12 +159,6 @@ Extended operator*(const Extended& a, const Extended& b) {
   if (a.isZero() || b.isZero()) return {Kind::Finite, negative, 0, 0};
   const Rounded64 r = roundTo64(multiply(a.significand_, b.significand_));
   return {Kind::Finite, negative, r.significand, a.exponent_ + b.exponent_ + r.exponent};
-}
-
-Extended operator-(const Extended& a) {
-  Extended negated = a;
-  negated.negative_ = !a.negative_;
-  return negated;
 }
 
 Extended operator-(const Extended& a, const Extended& b) { return a + -b; }
@@ -287,21 +209,6 @@ Extended operator+(const Extended& a, const Extended& b) {
   return Extended::fromParts(big.negative_, r.significand, exponent + r.exponent);
 }
 
-std::partial_ordering operator<=>(const Extended& a, const Extended& b) {
-  using Kind = Extended::Kind;
-  if (a.kind_ == Kind::NotANumber || b.kind_ == Kind::NotANumber) return std::partial_ordering::unordered;
-  const auto signOf = [](const Extended& x) { return x.isZero() ? 0 : x.negative_ ? -1 : 1; };
-  const int aSign = signOf(a), bSign = signOf(b);
-  if (aSign != bSign || aSign == 0) return aSign <=> bSign;
-  std::strong_ordering magnitude = std::strong_ordering::equal;
-  if (a.kind_ == Kind::Infinite || b.kind_ == Kind::Infinite) {
-    magnitude = (a.kind_ == Kind::Infinite) <=> (b.kind_ == Kind::Infinite);
-  } else {
-    magnitude = compareMagnitudes(a.significand_, a.exponent_, b.significand_, b.exponent_);
-  }
-  return aSign > 0 ? magnitude : 0 <=> magnitude;
-}
-
 Extended floor(const Extended& x) {
   if (x.kind() != Extended::Kind::Finite || x.isZero() || x.exponent() >= 0) return x;
   const int fractionBits = -x.exponent();
@@ -325,7 +232,7 @@ Extended ldexp(const Extended& x, int n) {
 // ---------------------------------------------------------------------------
 // Conversion
 
-double Extended::toDouble() const {
+double Extended::toDoubleOutsideTheNormalRange() const {
   const std::uint64_t sign = negative_ ? kTopBit : 0;
   if (kind_ == Kind::NotANumber) return std::numeric_limits<double>::quiet_NaN();
   if (kind_ == Kind::Infinite || (significand_ != 0 && exponent_ + 63 > 1023)) {
