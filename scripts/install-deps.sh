@@ -15,6 +15,7 @@ needed=(
   groff-base:groff
   man-db:man
   dpkg-dev:dpkg-shlibdeps
+  locales:/usr/share/i18n/charmaps/SHIFT_JIS.gz
 )
 case "$group" in
   test) needed+=(lintian:lintian) ;;

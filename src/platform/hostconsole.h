@@ -26,12 +26,12 @@ void writeStandardError(std::string_view bytes);
 bool startTerminalOutput();
 void finishTerminalOutput();
 
-// SIGINT ignored while the program runs, so the break key has no effect;
-// SIGPIPE ignored, so a closed pipe behind standard output is only a write
-// error; SIGXFSZ ignored, so a write past the file size limit comes back
-// short and is "Disk full", as on a full disk. restoreBreakKey puts the
-// SIGINT handling back as it was.
-void ignoreBreakKey();
+// Ignored while the program runs: SIGINT, so the break key has no effect,
+// and the two signals a write can raise: SIGPIPE, so a closed pipe behind
+// standard output is only a write error, and SIGXFSZ, so a write past the
+// file size limit comes back short and is "Disk full", as on a full disk.
+// restoreBreakKey puts the SIGINT handling back as it was.
+void ignoreBreakKeyAndWriteSignals();
 void restoreBreakKey();
 
 // The key wait on the terminal of standard input: a pause of about 0.2 s,

@@ -247,7 +247,7 @@ void consoleStart() {
   }
   console.screen = ConsoleScreen{console.encoder.get()};
   console.buffer.reserve(kFlushThreshold + 256);
-  platform::ignoreBreakKey();
+  platform::ignoreBreakKeyAndWriteSignals();
 }
 
 void consoleWrite(std::string_view bytes) {

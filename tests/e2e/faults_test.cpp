@@ -656,16 +656,17 @@ TEST(Faults, BinaryGarbageAsData) {
 TEST(Faults, StandardOutputClosed) {
   // The console cannot be written: the conversion still runs to its end.
   // With standard input closed as well, the first files opened would take
-  // both their numbers; over 64 KiB of record lines make the console write
-  // out during the run, and none of it may land in a file.
+  // both their numbers; record lines far beyond what the console holds back
+  // make it write out during the run, and none of it may land in a file.
   std::string data;
   std::string first = kHeader;
-  for (int i = 0; i < 2500; ++i) {
+  for (int i = 0; i < 5000; ++i) {
     data += kLineA + kCrLf;
     first += kRecordA;
   }
   const Tree before = inputs(data + kCrLf + kLineB + kCrLf);
   const Tree cut = inputs(kLineA + kCrLf, kHeader.substr(0, 100));
+  ASSERT_GT(convert(before).console.size(), 2u * 64 * 1024);
   for (const bool closedInput : {false, true}) {
     RunOptions options;
     options.closedOutput = true;

@@ -18,12 +18,16 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "conv/converter.h"
 #include "support/testsupport.h"
+#include "textio/channels.h"
+#include "textio/console.h"
 
 namespace tormex::test {
 namespace {
@@ -410,6 +414,86 @@ TEST(TerminalNeedsConverter, RecordLineWithShiftJisAndKatakanaIsShownInUtf8) {
   // The file keeps the Shift-JIS bytes.
   const std::string file = readFile(dir.path() / "RESULT.sr");
   EXPECT_NE(file.find(recordLine(kMixedSjis) + "\r\n"), std::string::npos);
+}
+
+// A Shift-JIS locale of its own, made with localedef in dir (LOCPATH);
+// false when the host cannot make one.
+bool makeShiftJisLocale(const fs::path& dir) {
+  const std::string command = "localedef --no-warnings=ascii -i ja_JP -f SHIFT_JIS '" +
+                              (dir / "ja_JP.SJIS").string() + "' >/dev/null 2>&1";
+  return std::system(command.c_str()) == 0;
+}
+
+TEST(TerminalNeedsConverter, RecordLineKeepsItsBytesInAShiftJisLocale) {
+  TempDir locales;
+  if (!makeShiftJisLocale(locales.path())) GTEST_SKIP() << "localedef cannot make ja_JP.SJIS";
+  TempDir dir;
+  writeSetup(dir, kMixedSjis + "\r\n");
+  std::vector<std::string> env = baseEnvironment();
+  env.push_back("LOCPATH=" + locales.path().string());
+  env.push_back("LC_ALL=ja_JP.SJIS");
+  PtyRun run(dir.path(), PtyRun::Wiring::BothOnTerminal, env);
+  run.finish();
+  EXPECT_EQ(run.screen(), recordLine(kMixedSjis) + "\r\n");
+  EXPECT_EQ(run.exitStatus(), 0);
+}
+
+// What the terminal's other side can read within the time given, stopping
+// early once it ends with until.
+std::string readTerminal(int master, const std::string& until, std::chrono::milliseconds patience) {
+  std::string got;
+  const auto deadline = Clock::now() + patience;
+  while (Clock::now() < deadline && (until.empty() || !got.ends_with(until))) {
+    pollfd ready{master, POLLIN, 0};
+    if (::poll(&ready, 1, 20) <= 0) continue;
+    char buffer[4096];
+    const ssize_t n = ::read(master, buffer, sizeof buffer);
+    if (n <= 0) break;
+    got.append(buffer, static_cast<std::size_t>(n));
+  }
+  return got;
+}
+
+TEST(TerminalNeedsConverter, EachRecordLineReachesTheTerminalBeforeTheNextIsMade) {
+  // In this process, with standard output on a terminal: the second data
+  // line is too long to be read, so the conversion stops at it. By then the
+  // first record line, and nothing of the second, is on the terminal.
+  TempDir dir;
+  writeSetup(dir, "first\r\n" + std::string(32768, 'x') + "\r\n");
+  Settings settings;
+  settings.dataFileName = "DATA.TXT";
+  settings.outputBaseName = "RESULT";
+  settings.templateFileName = "MODEL.sr";
+  settings.fieldWidth = 100;
+  settings.fieldNumbers[2] = 1;
+  settings.defaultTexts[1] = "P";
+  settings.defaultTexts[2] = "-";
+
+  int master = -1;
+  int slave = -1;
+  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  termios raw{};
+  ::tcgetattr(slave, &raw);
+  raw.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
+  ::tcsetattr(slave, TCSANOW, &raw);
+  const int savedOutput = ::dup(STDOUT_FILENO);
+  ::dup2(slave, STDOUT_FILENO);
+  std::string shown;
+  {
+    const WorkingDirectory cwd(dir.path());
+    consoleStart();
+    const Raised raised = failureOf([&] { convertProfileData(settings); });
+    EXPECT_EQ(raised, FailureCode::OutOfStringSpace);
+    shown = readTerminal(master, "\r\n", std::chrono::seconds(2));
+    shown += readTerminal(master, "", std::chrono::milliseconds(100));
+    closeAllChannelsQuietly();
+    consoleFinish();
+  }
+  ::dup2(savedOutput, STDOUT_FILENO);
+  ::close(savedOutput);
+  ::close(slave);
+  ::close(master);
+  EXPECT_EQ(shown, recordLine("first") + "\r\n");
 }
 
 TEST(TerminalNeedsConverter, LongRecordLinesWrapAtColumn80) {

@@ -84,7 +84,7 @@ void writeStandardError(std::string_view bytes) { writeAll(STDERR_FILENO, bytes)
 bool startTerminalOutput() { return true; }
 void finishTerminalOutput() {}
 
-void ignoreBreakKey() {
+void ignoreBreakKeyAndWriteSignals() {
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);

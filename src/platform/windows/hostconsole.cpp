@@ -103,7 +103,7 @@ void finishTerminalOutput() {
   outputModeChanged = false;
 }
 
-void ignoreBreakKey() {
+void ignoreBreakKeyAndWriteSignals() {
   if (!breakKeyIgnored) breakKeyIgnored = ::SetConsoleCtrlHandler(handleControl, TRUE) != 0;
 }
 
