@@ -56,15 +56,6 @@ std::string readBytes(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-WorkingDirectory::WorkingDirectory(const fs::path& path) : previous_(fs::current_path()) {
-  fs::current_path(path);
-}
-
-WorkingDirectory::~WorkingDirectory() {
-  std::error_code ignored;
-  fs::current_path(previous_, ignored);
-}
-
 int openDescriptorCount() {
   int count = 0;
   std::error_code error;

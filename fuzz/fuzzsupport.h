@@ -1,5 +1,5 @@
-// What the fuzz targets share: the check that stops a run with a finding
-// and a scratch directory for files.
+// What the fuzz targets share: the check that stops a run with a finding,
+// a scratch directory for files, and (with the tests) the working-directory scope.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "support/workingdirectory.h"
 #include "textio/termination.h"
 
 namespace tormex::fuzz {
@@ -27,17 +28,7 @@ const std::filesystem::path& scratchDirectory();
 void writeBytes(const std::filesystem::path& path, std::string_view bytes);
 std::string readBytes(const std::filesystem::path& path);
 
-// Changes the working directory for its scope.
-class WorkingDirectory {
- public:
-  explicit WorkingDirectory(const std::filesystem::path& path);
-  ~WorkingDirectory();
-  WorkingDirectory(const WorkingDirectory&) = delete;
-  WorkingDirectory& operator=(const WorkingDirectory&) = delete;
-
- private:
-  std::filesystem::path previous_;
-};
+using test::WorkingDirectory;
 
 // The number of file descriptors the process has open.
 int openDescriptorCount();

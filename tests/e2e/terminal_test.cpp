@@ -73,26 +73,16 @@ class PtyRun {
     ::tcgetattr(slave_, &initial_);
     int pipeEnds[2] = {-1, -1};
     if (wiring == Wiring::OutputToPipe && ::pipe(pipeEnds) != 0) ADD_FAILURE() << "pipe failed";
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::setsid();
-      ::ioctl(slave_, TIOCSCTTY, 0);
-      if (wiring == Wiring::InputFromDevNull) {
-        ::dup2(::open("/dev/null", O_RDONLY), STDIN_FILENO);
-      } else {
-        ::dup2(slave_, STDIN_FILENO);
-      }
-      ::dup2(wiring == Wiring::OutputToPipe ? pipeEnds[1] : slave_, STDOUT_FILENO);
-      ::dup2(slave_, STDERR_FILENO);
-      if (::chdir(directory.c_str()) != 0) ::_exit(126);
-      restoreDefaultSignals();
-      std::vector<char*> env;
-      for (auto& entry : environment) env.push_back(entry.data());
-      env.push_back(nullptr);
-      const std::string program = tormexBinary();
-      char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-      execProgram(argv, env.data());
-    }
+    const int null = wiring == Wiring::InputFromDevNull ? ::open("/dev/null", O_RDONLY) : -1;
+    RunOptions options;
+    options.workingDirectory = directory;
+    options.environment = std::move(environment);
+    StandardHandles handles;
+    handles.input = wiring == Wiring::InputFromDevNull ? null : slave_;
+    handles.output = wiring == Wiring::OutputToPipe ? pipeEnds[1] : slave_;
+    handles.error = slave_;
+    pid_ = startProgram(options, handles, slave_);
+    if (null >= 0) ::close(null);
     if (wiring == Wiring::OutputToPipe) {
       ::close(pipeEnds[1]);
       pipe_ = pipeEnds[0];
@@ -565,24 +555,14 @@ TEST(TerminalNeedsConverter, AConsoleThatCannotBeWrittenLosesNothing) {
     int pipeEnds[2];
     ASSERT_EQ(::pipe(pipeEnds), 0);
     ::close(pipeEnds[0]);  // the reader is gone before the program starts
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      if (::chdir(dir.path().c_str()) != 0) ::_exit(126);
-      if (closedPipe) {
-        ::dup2(pipeEnds[1], STDOUT_FILENO);
-      } else {
-        ::dup2(::open("/dev/full", O_WRONLY), STDOUT_FILENO);
-      }
-      ::dup2(::open("/dev/null", O_RDONLY), STDIN_FILENO);
-      restoreDefaultSignals();
-      std::vector<std::string> environment = baseEnvironment();
-      std::vector<char*> env;
-      for (auto& entry : environment) env.push_back(entry.data());
-      env.push_back(nullptr);
-      const std::string program = tormexBinary();
-      char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-      execProgram(argv, env.data());
-    }
+    RunOptions options;
+    options.workingDirectory = dir.path();
+    options.environment = baseEnvironment();
+    const int null = ::open("/dev/null", O_RDONLY);
+    const int full = ::open("/dev/full", O_WRONLY);
+    const pid_t pid = startProgram(options, {null, closedPipe ? pipeEnds[1] : full, full});
+    ::close(null);
+    ::close(full);
     ::close(pipeEnds[1]);
     int status = 0;
     ::waitpid(pid, &status, 0);

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -79,19 +80,14 @@ std::map<std::string, std::string> readTree(const fs::path& root) {
   return tree;
 }
 
-WorkingDirectory::WorkingDirectory(const fs::path& path) : previous_(fs::current_path()) {
-  fs::current_path(path);
-}
-
-WorkingDirectory::~WorkingDirectory() {
-  std::error_code ignored;
-  fs::current_path(previous_, ignored);
-}
-
 std::vector<std::string> baseEnvironment() { return {"PATH=/usr/bin:/bin", "LANG=C.UTF-8"}; }
 
 #ifndef _WIN32
+namespace {
 
+// In a child about to start the program: every signal's action back to its
+// default and no signal blocked, as a user's shell starts a program (the
+// test process may ignore SIGPIPE, for one).
 void restoreDefaultSignals() {
   for (int s = 1; s < NSIG; ++s) {
     if (s != SIGKILL && s != SIGSTOP) ::signal(s, SIG_DFL);
@@ -99,6 +95,72 @@ void restoreDefaultSignals() {
   sigset_t none;
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+// Replaces this process with the program that argv[0] names, with exactly
+// the environment envp. In a cross build the program runs under the
+// emulator that CTest runs the tests with.
+[[noreturn]] void execProgram(char* const argv[], char* const envp[]) {
+#ifdef TORMEX_EMULATOR
+  // The emulator and its arguments, separated by "|", before the program.
+  std::vector<std::string> words;
+  std::stringstream list(TORMEX_EMULATOR);
+  for (std::string word; std::getline(list, word, '|');) words.push_back(word);
+  std::vector<char*> line;
+  for (auto& word : words) line.push_back(word.data());
+  for (char* const* arg = argv; *arg != nullptr; ++arg) line.push_back(*arg);
+  line.push_back(nullptr);
+  ::execve(line[0], line.data(), envp);
+#else
+  ::execve(argv[0], argv, envp);
+#endif
+  ::_exit(127);
+}
+
+}  // namespace
+
+pid_t startProgram(const RunOptions& options, const StandardHandles& handles,
+                   int controllingTerminal) {
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid != 0) return pid;
+  if (controllingTerminal >= 0) {
+    ::setsid();
+    ::ioctl(controllingTerminal, TIOCSCTTY, 0);
+  }
+  const int targets[] = {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO};
+  const int sources[] = {handles.input, handles.output, handles.error};
+  for (int i = 0; i < 3; ++i) {
+    if (sources[i] < 0) {
+      ::close(targets[i]);
+    } else {
+      ::dup2(sources[i], targets[i]);
+    }
+  }
+  // The program starts with its standard handles alone open.
+  ::close_range(3, ~0U, 0);
+  if (!options.workingDirectory.empty() && ::chdir(options.workingDirectory.c_str()) != 0) {
+    ::_exit(126);
+  }
+  if (options.fileSizeLimit) {
+    const rlimit limit{static_cast<rlim_t>(*options.fileSizeLimit),
+                       static_cast<rlim_t>(*options.fileSizeLimit)};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  if (options.openFileLimit) {
+    const rlimit limit{static_cast<rlim_t>(*options.openFileLimit),
+                       static_cast<rlim_t>(*options.openFileLimit)};
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+  }
+  restoreDefaultSignals();
+  if (options.timeLimitSeconds) ::alarm(*options.timeLimitSeconds);
+  std::vector<char*> env;
+  for (const auto& entry : options.environment) env.push_back(const_cast<char*>(entry.c_str()));
+  env.push_back(nullptr);
+  std::vector<char*> argv{const_cast<char*>(options.program.c_str())};
+  for (const auto& argument : options.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  execProgram(argv.data(), env.data());
 }
 
 RunResult runProgram(const RunOptions& options) {
@@ -112,53 +174,13 @@ RunResult runProgram(const RunOptions& options) {
       ::fcntl(outPipe[1], F_SETFL, ::fcntl(outPipe[1], F_GETFL) | O_NONBLOCK) != 0) {
     throw std::runtime_error("fcntl failed");
   }
-  const pid_t pid = ::fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    if (!options.workingDirectory.empty() && ::chdir(options.workingDirectory.c_str()) != 0) {
-      ::_exit(126);
-    }
-    if (options.closedInput) {
-      ::close(STDIN_FILENO);
-    } else if (options.input) {
-      ::dup2(inPipe[0], STDIN_FILENO);
-    } else {
-      const int null = ::open("/dev/null", O_RDONLY);
-      ::dup2(null, STDIN_FILENO);
-    }
-    if (options.closedOutput) {
-      ::close(STDOUT_FILENO);
-    } else {
-      ::dup2(outPipe[1], STDOUT_FILENO);
-    }
-    ::dup2(errPipe[1], STDERR_FILENO);
-    ::close(outPipe[0]);
-    ::close(outPipe[1]);
-    ::close(inPipe[0]);
-    ::close(inPipe[1]);
-    ::close(errPipe[0]);
-    ::close(errPipe[1]);
-    if (options.fileSizeLimit) {
-      const rlimit limit{static_cast<rlim_t>(*options.fileSizeLimit),
-                         static_cast<rlim_t>(*options.fileSizeLimit)};
-      ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    if (options.openFileLimit) {
-      ::close_range(3, ~0U, 0);
-      const rlimit limit{static_cast<rlim_t>(*options.openFileLimit),
-                         static_cast<rlim_t>(*options.openFileLimit)};
-      ::setrlimit(RLIMIT_NOFILE, &limit);
-    }
-    restoreDefaultSignals();
-    if (options.timeLimitSeconds) ::alarm(*options.timeLimitSeconds);
-    std::vector<char*> env;
-    for (const auto& entry : options.environment) env.push_back(const_cast<char*>(entry.c_str()));
-    env.push_back(nullptr);
-    std::vector<char*> argv{const_cast<char*>(options.program.c_str())};
-    for (const auto& argument : options.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    execProgram(argv.data(), env.data());
-  }
+  const int null = options.closedInput || options.input ? -1 : ::open("/dev/null", O_RDONLY);
+  StandardHandles handles;
+  handles.input = options.closedInput ? -1 : options.input ? inPipe[0] : null;
+  handles.output = options.closedOutput ? -1 : outPipe[1];
+  handles.error = errPipe[1];
+  const pid_t pid = startProgram(options, handles);
+  if (null >= 0) ::close(null);
   ::close(outPipe[1]);
   ::close(errPipe[1]);
   ::close(inPipe[0]);
@@ -209,24 +231,6 @@ RunResult runProgram(const RunOptions& options) {
   }
   return result;
 }
-
-void execProgram(char* const argv[], char* const envp[]) {
-#ifdef TORMEX_EMULATOR
-  // The emulator and its arguments, separated by "|", before the program.
-  std::vector<std::string> words;
-  std::stringstream list(TORMEX_EMULATOR);
-  for (std::string word; std::getline(list, word, '|');) words.push_back(word);
-  std::vector<char*> line;
-  for (auto& word : words) line.push_back(word.data());
-  for (char* const* arg = argv; *arg != nullptr; ++arg) line.push_back(*arg);
-  line.push_back(nullptr);
-  ::execve(line[0], line.data(), envp);
-#else
-  ::execve(argv[0], argv, envp);
-#endif
-  ::_exit(127);
-}
-
 #endif
 
 std::string maskReportLine(std::string text) {

@@ -2,6 +2,8 @@
 // built program.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -9,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/workingdirectory.h"
 #include "textio/termination.h"
 
 namespace tormex::test {
@@ -36,18 +39,6 @@ void writeFile(const std::filesystem::path& path, const std::string& bytes);
 // Every regular file below root, by relative path, with its bytes.
 std::map<std::string, std::string> readTree(const std::filesystem::path& root);
 
-// Changes the working directory for its scope.
-class WorkingDirectory {
- public:
-  explicit WorkingDirectory(const std::filesystem::path& path);
-  ~WorkingDirectory();
-  WorkingDirectory(const WorkingDirectory&) = delete;
-  WorkingDirectory& operator=(const WorkingDirectory&) = delete;
-
- private:
-  std::filesystem::path previous_;
-};
-
 struct RunResult {
   int exitStatus = -1;   // the exit status, or -1 when ended by a signal
   int signal = 0;        // the signal that ended it, if any
@@ -64,7 +55,7 @@ struct RunOptions {
   // A limit on the size of files the run may write (RLIMIT_FSIZE). SIGXFSZ
   // keeps its default action, as under a user's shell.
   std::optional<long> fileSizeLimit;
-  // A limit on the number of open files (RLIMIT_NOFILE); the run then starts
+  // A limit on the number of open files (RLIMIT_NOFILE). Every run starts
   // with standard input, output and error alone open.
   std::optional<long> openFileLimit;
   // Start the program with standard output, or standard input, closed.
@@ -82,15 +73,24 @@ struct RunOptions {
 
 RunResult runProgram(const RunOptions& options);
 
-// In a child about to start the program: every signal's action back to its
-// default and no signal blocked, as a user's shell starts a program (the
-// test process may ignore SIGPIPE, for one). POSIX hosts only.
-void restoreDefaultSignals();
+#ifndef _WIN32
+// The standard handles of a run that the test drives itself: descriptors of
+// the test's, put in place in the child; -1 starts the program with that
+// handle closed.
+struct StandardHandles {
+  int input = -1;
+  int output = -1;
+  int error = -1;
+};
 
-// Replaces this process with the program that argv[0] names, with exactly
-// the environment envp. In a cross build the program runs under the
-// emulator that CTest runs the tests with.
-[[noreturn]] void execProgram(char* const argv[], char* const envp[]);
+// Starts the program in a child process with the given standard handles and
+// nothing else open, in options' working directory, with its environment,
+// arguments and limits, every signal at its default action. With a
+// controlling terminal, the child starts a session of its own on it.
+// Returns the child's process id; the caller waits for it.
+pid_t startProgram(const RunOptions& options, const StandardHandles& handles,
+                   int controllingTerminal = -1);
+#endif
 
 // Whether the programs run under qemu-user (a cross build). There the
 // environment a program gets is qemu's reading of it (a name given twice

@@ -1,8 +1,14 @@
 #include "textio/text.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <string>
+#include <vector>
 
 #include "support/testsupport.h"
+
+extern char** environ;
 
 namespace tormex {
 namespace {
@@ -94,16 +100,40 @@ TEST(CharacterText, IsOneByte) {
   EXPECT_EQ(detail::characterText(0), Text(1, '\0'));
 }
 
-TEST(EnvironmentEntry, AllowsOneTo255) {
+// The process environment replaced by a fixed one for the test's scope.
+class FixedEnvironment {
+ public:
+  explicit FixedEnvironment(const std::vector<std::string>& entries) {
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+      saved_.emplace_back(*entry);
+    }
+    set(entries);
+  }
+  ~FixedEnvironment() { set(saved_); }
+  FixedEnvironment(const FixedEnvironment&) = delete;
+  FixedEnvironment& operator=(const FixedEnvironment&) = delete;
+
+ private:
+  static void set(const std::vector<std::string>& entries) {
+    ::clearenv();
+    for (const auto& entry : entries) {
+      const auto equals = entry.find('=');
+      ::setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
+    }
+  }
+  std::vector<std::string> saved_;
+};
+
+TEST(EnvironmentEntry, GivesTheWholeEntryFromOneTo255) {
+  const FixedEnvironment fixed({"COMSPEC=A:\\COMMAND.COM", "TMP=C:\\TMP", "VELKA=C:\\TOOLS"});
+  EXPECT_EQ(detail::environmentEntry(1), "COMSPEC=A:\\COMMAND.COM");
+  EXPECT_EQ(detail::environmentEntry(3), "VELKA=C:\\TOOLS");
+  EXPECT_EQ(detail::environmentEntry(4), "");
+  EXPECT_EQ(detail::environmentEntry(255), "");
   EXPECT_EQ(failureOf([] { detail::environmentEntry(0); }), FailureCode::IllegalFunctionCall);
   EXPECT_EQ(failureOf([] { detail::environmentEntry(256); }), FailureCode::IllegalFunctionCall);
-  const auto entries = environmentEntries();
-  if (!entries.empty()) {
-    EXPECT_EQ(detail::environmentEntry(1), entries.front());
-  }
-  if (entries.size() < 255) {
-    EXPECT_EQ(detail::environmentEntry(static_cast<int>(entries.size()) + 1), "");
-  }
+  EXPECT_EQ(environmentEntries(),
+            (std::vector<Text>{"COMSPEC=A:\\COMMAND.COM", "TMP=C:\\TMP", "VELKA=C:\\TOOLS"}));
 }
 
 }  // namespace
