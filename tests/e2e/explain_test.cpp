@@ -21,45 +21,19 @@ namespace {
 namespace fs = std::filesystem;
 using Tree = std::map<std::string, std::string>;
 
-std::string crLf(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const auto& line : lines) text += line + "\r\n";
-  return text;
-}
-
 // Four columns: 1 the default text, 2 numeric (field 1), 3 text (field 2),
 // 4 text (default); fields of eight bytes.
 std::string settingsFile(const std::string& data = "DATA.TXT", const std::string& base = "OUT",
                          const std::string& templateName = "MODEL",
                          const std::string& fields = "0,1,2,0") {
-  return crLf({"data", data, "base", base, "template", templateName, "width", "8",
+  return crLfLines({"data", data, "base", base, "template", templateName, "width", "8",
                "fields, then defaults", fields, "P,,,-"});
 }
 
-const std::vector<std::string> kModelLines = {
-    "Sorem DATA  Ver 2.0",
-    "      1.000      4.000      0.000",
-    "      0.000     12.500      0.250",
-    "    100.000     -3.750      0.000",
-    "      0.000      0.000      0.000",
-    "      0.000      0.000      0.000",
-    "      0.000      0.000      0.000",
-    "      0.000      0.000      0.000",
-    "      0.000      0.000      0.000",
-    "      0.000      0.000      0.000",
-    "      0.000      0.000      2.500",
-    "   10   20",
-    "       1       1       0       0",
-    "   1   8   9   8  17   8  25   8",
-    "@",
-    "#####.##",
-    "@",
-    "@",
-    "NOTE ONE",
-};
+const std::vector<std::string>& kModelLines = fourColumnTemplateLines();
 
-const std::string kModel = crLf(kModelLines);
-const std::string kData = crLf({"   12.5 ABCDEFGH", "       2BBBBBBBB"});
+const std::string kModel = crLfLines(kModelLines);
+const std::string kData = crLfLines({"   12.5 ABCDEFGH", "       2BBBBBBBB"});
 const std::string kRecords = "\"P\"    12.50\"ABCDEFGH\" \"-\" \r\n\"P\"     2.00\"BBBBBBBB\" \"-\" \r\n";
 
 Tree goodInputs() {

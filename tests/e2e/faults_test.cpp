@@ -29,44 +29,17 @@ using Tree = std::map<std::string, std::string>;
 
 const std::string kCrLf = "\r\n";
 
-std::string joinLines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const auto& line : lines) text += line + kCrLf;
-  return text;
-}
-
 // TORMEX.MEM: eleven lines, the values on lines 2, 4, 6, 8, 10 and 11.
 std::string settingsFile(const std::string& base = "OUT", const std::string& data = "DATA.TXT",
                          const std::string& templateName = "MODEL") {
-  return joinLines({"data", data, "base", base, "template", templateName, "width", "8",
+  return crLfLines({"data", data, "base", base, "template", templateName, "width", "8",
                     "fields, then defaults", "0,1,2,0", "P,,,-"});
 }
 
-// A template in the writer's own layout, with H3, H12 and H24 at 0 and two
-// pair values, so that its first 19 lines are exactly the header part of
-// every output file: four columns (column 2 numeric) and one note line.
-const std::vector<std::string> kModelLines = {
-    "Sorem DATA  Ver 2.0",
-    "      1.000      4.000      0.000",
-    "      0.000     12.500      0.250",
-    "    100.000     -3.750      0.000",
-    "      0.000      0.000      0.000",
-    "      0.000      0.000      0.000",
-    "      0.000      0.000      0.000",
-    "      0.000      0.000      0.000",
-    "      0.000      0.000      0.000",
-    "      0.000      0.000      0.000",
-    "      0.000      0.000      2.500",
-    "   10   20",
-    "       1       1       0       0",
-    "   1   8   9   8  17   8  25   8",
-    "@",
-    "#####.##",
-    "@",
-    "@",
-    "NOTE ONE",
-};
-const std::string kHeader = joinLines(kModelLines);
+// The template of the shared four-column conversion: its lines are exactly
+// the header part of every output file.
+const std::vector<std::string>& kModelLines = fourColumnTemplateLines();
+const std::string kHeader = crLfLines(kModelLines);
 // The template also holds a record line of its own, which is never read.
 const std::string kModel = kHeader + "\"X\"     9.00\"ZZZZZZZZ\" \"-\" \r\n";
 
@@ -390,7 +363,7 @@ TEST(Faults, DataLineLongerThanTheTextLimit) {
 TEST(Faults, TemplateNoteLineLongerThanTheTextLimit) {
   std::vector<std::string> lines = kModelLines;
   lines.back() = std::string(32768, 'n');
-  const Tree before = inputs(kLineA + kCrLf, joinLines(lines));
+  const Tree before = inputs(kLineA + kCrLf, crLfLines(lines));
   const Outcome outcome = convert(before);
   EXPECT_EQ(outcome.status, 255);
   EXPECT_EQ(outcome.console, report("Out of string space", kConverter));

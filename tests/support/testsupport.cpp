@@ -80,6 +80,37 @@ std::map<std::string, std::string> readTree(const fs::path& root) {
   return tree;
 }
 
+std::string crLfLines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const auto& line : lines) text += line + "\r\n";
+  return text;
+}
+
+const std::vector<std::string>& fourColumnTemplateLines() {
+  static const std::vector<std::string> lines = {
+    "Sorem DATA  Ver 2.0",
+    "      1.000      4.000      0.000",
+    "      0.000     12.500      0.250",
+    "    100.000     -3.750      0.000",
+    "      0.000      0.000      0.000",
+    "      0.000      0.000      0.000",
+    "      0.000      0.000      0.000",
+    "      0.000      0.000      0.000",
+    "      0.000      0.000      0.000",
+    "      0.000      0.000      0.000",
+    "      0.000      0.000      2.500",
+    "   10   20",
+    "       1       1       0       0",
+    "   1   8   9   8  17   8  25   8",
+    "@",
+    "#####.##",
+    "@",
+    "@",
+    "NOTE ONE",
+  };
+  return lines;
+}
+
 std::vector<std::string> baseEnvironment() { return {"PATH=/usr/bin:/bin", "LANG=C.UTF-8"}; }
 
 #ifndef _WIN32

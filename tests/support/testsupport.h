@@ -107,6 +107,16 @@ constexpr bool kUnderEmulator =
 inline const char* tormexBinary() { return TORMEX_BINARY; }
 inline std::filesystem::path sourceDir() { return TORMEX_SOURCE_DIR; }
 
+// The lines joined, each followed by CR LF.
+std::string crLfLines(const std::vector<std::string>& lines);
+
+// The template of the four-column conversion that the end-to-end tests
+// share, in the writer's own layout (H3, H12 and H24 at 0, two pair values),
+// so that its 19 lines are exactly the header part of every output file:
+// column 2 numeric ("#####.##"), the others whole-text fields, fields of
+// eight bytes in the layout, one note line.
+const std::vector<std::string>& fourColumnTemplateLines();
+
 // A minimal environment for runs: a PATH without the settings file.
 std::vector<std::string> baseEnvironment();
 

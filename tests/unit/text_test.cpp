@@ -8,7 +8,9 @@
 
 #include "support/testsupport.h"
 
+#ifndef _WIN32
 extern char** environ;
+#endif
 
 namespace tormex {
 namespace {
@@ -100,7 +102,9 @@ TEST(CharacterText, IsOneByte) {
   EXPECT_EQ(detail::characterText(0), Text(1, '\0'));
 }
 
-// The process environment replaced by a fixed one for the test's scope.
+#ifndef _WIN32
+// The process environment replaced by a fixed one for the test's scope
+// (through the POSIX environ array).
 class FixedEnvironment {
  public:
   explicit FixedEnvironment(const std::vector<std::string>& entries) {
@@ -135,6 +139,7 @@ TEST(EnvironmentEntry, GivesTheWholeEntryFromOneTo255) {
   EXPECT_EQ(environmentEntries(),
             (std::vector<Text>{"COMSPEC=A:\\COMMAND.COM", "TMP=C:\\TMP", "VELKA=C:\\TOOLS"}));
 }
+#endif
 
 }  // namespace
 }  // namespace tormex
