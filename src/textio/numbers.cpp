@@ -16,6 +16,8 @@ namespace {
 // significand (Extended::scaledByPowerOfTen) and then rounded once more to a
 // Double.
 constexpr int kSignificantDigits = 19;
+// m has fewer than 19 digits below this.
+constexpr std::uint64_t kNineteenDigits = 1'000'000'000'000'000'000u;
 // A number of 10^309 or more is beyond every Double; one below 10^-325 is
 // nearer to 0 than to the smallest Double.
 constexpr int kLargestMagnitude = 308;
@@ -109,6 +111,12 @@ struct Cursor {
 
   bool atDigit() const { return current >= '0' && current <= '9'; }
   int digit() const { return current - '0'; }
+
+  // Hands each digit from here on to take, blanks between them skipped.
+  template <class Take>
+  void forEachDigit(Take take) {
+    for (; atDigit(); advance(), skipBlanks()) take(digit());
+  }
 };
 
 // The same walk over plain bytes, for the usual number: what `current` is
@@ -156,6 +164,18 @@ struct ByteCursor {
 
   bool atDigit() const { return current >= '0' && current <= '9'; }
   int digit() const { return current - '0'; }
+
+  // The same, a run of digit bytes at a time.
+  template <class Take>
+  void forEachDigit(Take take) {
+    while (atDigit()) {
+      for (unsigned d; at != end && (d = static_cast<unsigned>(*at) - '0') < 10; ++at) {
+        take(static_cast<int>(d));
+      }
+      look();
+      skipBlanks();
+    }
+  }
 };
 
 // Space, TAB, LF or CR: one test of a bit mask.
@@ -294,7 +314,6 @@ bool readRadixForm(Cursor& c, Double& value, CallSite site) {
 struct DecimalNumber {
   bool negative = false;
   std::uint64_t m = 0;
-  int digits = 0;  // of m
   int power = 0;
   bool sawDigit = false;
   int decimals = 0;
@@ -302,31 +321,25 @@ struct DecimalNumber {
   bool exponent = false;
 };
 
-// Digits before or after the point, blanks between them skipped. Leading
-// zeros leave m at 0 and count no digit; digits beyond the 19th only move
-// the power.
+// Digits before or after the point, blanks between them skipped. m takes
+// the first 19 significant digits (leading zeros leave it at 0); digits
+// beyond them only move the power.
 template <bool kAfterPoint, class Reader>
 void readDigits(Reader& c, DecimalNumber& n) {
   if (!c.atDigit()) return;
   n.sawDigit = true;
   std::uint64_t m = n.m;
-  int digits = n.digits;
   int power = n.power;
-  for (; c.atDigit(); c.advance(), c.skipBlanks()) {
-    const int d = c.digit();
+  c.forEachDigit([&](int d) {
     if (kAfterPoint && ++n.decimals > 4 && d != 0) n.beyondFourDecimals = true;
-    if (m == 0 && d == 0) {
-      if (kAfterPoint) --power;
-    } else if (digits < kSignificantDigits) {
+    if (m < kNineteenDigits) {
       m = m * 10 + static_cast<std::uint64_t>(d);
-      ++digits;
       if (kAfterPoint) --power;
     } else if (!kAfterPoint) {
       ++power;
     }
-  }
+  });
   n.m = m;
-  n.digits = digits;
   n.power = power;
 }
 
@@ -374,7 +387,9 @@ Double decimalValue(const DecimalNumber& n, CallSite site) {
   Double result = 0;
   if (n.m != 0) {
     // m x 10^power lies in [10^magnitude, 10^(magnitude + 1)).
-    const int magnitude = n.digits - 1 + n.power;
+    int digits = 1;
+    for (std::uint64_t rest = n.m / 10; rest != 0; rest /= 10) ++digits;
+    const int magnitude = digits - 1 + n.power;
     if (magnitude > kLargestMagnitude) raiseFailure(FailureCode::Overflow, kBeyondDouble, site);
     if (magnitude >= kSmallestMagnitude) {
       const Extended scaled = Extended::scaledByPowerOfTen(n.m, n.power);
