@@ -104,6 +104,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (picture.empty) FUZZ_CHECK(failure == FailureCode::IllegalFunctionCall && out.empty());
   if (!failure && !twice) checkFieldWidth(picture, item, out);
 
+  // A planned picture writes a Double or a text as the general route writes
+  // the item alone.
+  if (!twice) {
+    const PlannedPicture planned = planPicture(input);
+    PieceBuffer piece;
+    piece.append("x");  // after another piece, as in a record line
+    std::optional<FailureCode> plannedFailure;
+    if (const auto* text = std::get_if<std::string_view>(&item)) {
+      plannedFailure = formatWithPicture(piece, planned, *text);
+    } else if (const auto* number = std::get_if<Double>(&item)) {
+      plannedFailure = formatWithPicture(piece, planned, *number);
+    }
+    if (std::holds_alternative<std::string_view>(item) || std::holds_alternative<Double>(item)) {
+      FUZZ_CHECK(plannedFailure == failure);
+      FUZZ_CHECK(piece.view().substr(1) == out);
+    }
+  }
+
   // The same write to a file: the same bytes, the same failure.
   openChannel(fileName, kChannel, ChannelMode::Output);
   std::optional<FailureCode> raised;

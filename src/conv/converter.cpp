@@ -319,7 +319,7 @@ class RecordHandOver {
   }
 
   void endLine(CallSite site = CallSite::current()) {
-    writeBytes(toConsole, line_, site);
+    writeBytes(toConsole, line_.view(), site);
     handOver(line_.size(), true, site);
     writeText(toConsole, "", true, site);
   }
@@ -328,19 +328,19 @@ class RecordHandOver {
   // console the pieces complete before the failure.
   void stopLine() {
     if (handed_ < done_) handOver(done_, false, CallSite::current());
-    writeBytes(toConsole, std::string_view(line_).substr(0, done_));
+    writeBytes(toConsole, line_.view().substr(0, done_));
   }
 
  private:
   void handOver(std::size_t end, bool lineEnd, CallSite site) {
-    const std::string_view bytes = std::string_view(line_).substr(handed_, end - handed_);
+    const std::string_view bytes = line_.view().substr(handed_, end - handed_);
     handed_ = end;  // handed over even when the write fails
     writeText(toChannel(channel_), bytes, lineEnd, site);
     room_ = outputRoom(channel_);
   }
 
   int channel_;
-  Text line_;
+  PieceBuffer line_;
   std::size_t done_ = 0;
   std::size_t handed_ = 0;
   std::size_t room_ = 0;

@@ -795,10 +795,19 @@ constexpr std::uint64_t k1e15 = 1'000'000'000'000'000ULL;
 
 // Appends the planned picture's frame (its literals with the field's fill
 // between them) and returns where the field starts.
-char* appendFrame(std::string& out, const PlannedPicture& p) {
-  const std::size_t size = out.size();
-  out += p.frame;
-  return out.data() + size + p.before.size();
+char* appendFrame(PieceBuffer& out, const PlannedPicture& p) {
+  char* const frame = out.extend(p.frame.size());
+  std::memcpy(frame, p.frame.data(), p.frame.size());
+  return frame + p.before.size();
+}
+
+// The general route for one item, into the buffer's spare text.
+std::optional<FailureCode> formatGenerally(PieceBuffer& out, const PlannedPicture& p,
+                                           const PictureItem& item) {
+  std::string& bytes = out.spare();
+  const auto failure = formatWithPicture(bytes, p.picture, std::span(&item, 1));
+  out.append(bytes);
+  return failure;
 }
 
 // The magnitude in units of the field's last decimal, rounded half up, for
@@ -857,7 +866,7 @@ char* groupedDigitsBefore(char* end, std::uint64_t x) {
 
 // The fixed form of a number that fits its field; the whole part shows a
 // zero when there is room for one.
-bool writeFixed(std::string& out, const PlannedPicture& p, Double value) {
+bool writeFixed(PieceBuffer& out, const PlannedPicture& p, Double value) {
   const PictureField& f = p.field;
   const bool negative = value < 0;
   std::uint64_t units = 0;
@@ -885,7 +894,7 @@ bool writeFixed(std::string& out, const PlannedPicture& p, Double value) {
 
 // The exponent form, on the digits and rounding of the shortcut for
 // numbers: the mantissa always fits (the plan makes sure).
-bool writeExponent(std::string& out, const PlannedPicture& p, Double value) {
+bool writeExponent(PieceBuffer& out, const PlannedPicture& p, Double value) {
   const PictureField& f = p.field;
   const double magnitude = std::fabs(value);
   std::uint64_t t = 0;  // 0 for zero
@@ -1061,7 +1070,7 @@ PlannedPicture planPicture(std::string_view text) {
   return p;
 }
 
-std::optional<FailureCode> formatWithPicture(std::string& out, const PlannedPicture& picture,
+std::optional<FailureCode> formatWithPicture(PieceBuffer& out, const PlannedPicture& picture,
                                              Double value) {
   switch (picture.shape) {
     case PlannedPicture::Shape::Fixed:
@@ -1073,20 +1082,16 @@ std::optional<FailureCode> formatWithPicture(std::string& out, const PlannedPict
     default:
       break;
   }
-  const PictureItem item = value;
-  return formatWithPicture(out, picture.picture, std::span(&item, 1));
+  return formatGenerally(out, picture, value);
 }
 
-std::optional<FailureCode> formatWithPicture(std::string& out, const PlannedPicture& picture,
+std::optional<FailureCode> formatWithPicture(PieceBuffer& out, const PlannedPicture& picture,
                                              std::string_view text) {
-  if (picture.shape != PlannedPicture::Shape::Text) {
-    const PictureItem item = text;
-    return formatWithPicture(out, picture.picture, std::span(&item, 1));
-  }
+  if (picture.shape != PlannedPicture::Shape::Text) return formatGenerally(out, picture, text);
   if (picture.width == 0) {  // the whole text
-    out += picture.before;
-    out += text;
-    out += picture.after;
+    out.append(picture.before);
+    out.append(text);
+    out.append(picture.after);
     return std::nullopt;
   }
   // The frame holds the spaces after a text that is shorter than the field.

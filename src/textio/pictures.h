@@ -2,7 +2,9 @@
 // of a record line is written.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -89,11 +91,43 @@ struct PlannedPicture {
 
 PlannedPicture planPicture(std::string_view picture);
 
+// Bytes written piece after piece, as the columns of a record line are:
+// its storage grows only when a line is longer than every line before, and
+// making room for a piece is a comparison.
+class PieceBuffer {
+ public:
+  std::string_view view() const { return {bytes_.data(), size_}; }
+  std::size_t size() const { return size_; }
+  void clear() { size_ = 0; }
+
+  // Room for n more bytes at the end; the caller writes every one of them.
+  char* extend(std::size_t n) {
+    if (bytes_.size() - size_ < n) bytes_.resize(std::max(2 * bytes_.size(), size_ + n));
+    char* const at = bytes_.data() + size_;
+    size_ += n;
+    return at;
+  }
+  void append(std::string_view bytes) {
+    if (!bytes.empty()) std::memcpy(extend(bytes.size()), bytes.data(), bytes.size());
+  }
+  // An empty text for a piece that takes the general route, kept from piece
+  // to piece so that it is allocated once.
+  std::string& spare() {
+    spare_.clear();
+    return spare_;
+  }
+
+ private:
+  std::string bytes_;
+  std::size_t size_ = 0;
+  std::string spare_;
+};
+
 // The bytes that writing one item through a planned picture produces,
 // appended to out; the failure that stops the write, as formatWithPicture.
-std::optional<FailureCode> formatWithPicture(std::string& out, const PlannedPicture& picture,
+std::optional<FailureCode> formatWithPicture(PieceBuffer& out, const PlannedPicture& picture,
                                              Double value);
-std::optional<FailureCode> formatWithPicture(std::string& out, const PlannedPicture& picture,
+std::optional<FailureCode> formatWithPicture(PieceBuffer& out, const PlannedPicture& picture,
                                              std::string_view text);
 
 // The bytes that writing items through picture produces, appended to out.

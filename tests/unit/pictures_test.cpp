@@ -700,7 +700,7 @@ TEST(Pictures, APlannedPictureWritesWhatTheGeneralRouteWrites) {
     pictures.push_back(before + generateNumericField(random).picture + after);
   }
 
-  std::string planned;
+  PieceBuffer planned;
   std::string general;
   long compared = 0;
   for (const std::string& text : pictures) {
@@ -712,12 +712,15 @@ TEST(Pictures, APlannedPictureWritesWhatTheGeneralRouteWrites) {
       const double value = v < 6 ? fixed[static_cast<std::size_t>(v)]
                                  : valueOf(boundaryNumber(random, decimals));
       const PictureItem item = value;
-      planned.clear();
-      general.clear();
+      // Pieces follow each other in the buffer, as in a record line.
+      if (v % 50 == 0) {
+        planned.clear();
+        general.clear();
+      }
       const auto plannedFailure = formatWithPicture(planned, plan, value);
       const auto generalFailure =
           detail::formatWithPictureGenerally(general, picture, std::span(&item, 1));
-      ASSERT_EQ(planned, general) << text << " " << describe(item);
+      ASSERT_EQ(planned.view(), general) << text << " " << describe(item);
       ASSERT_EQ(plannedFailure, generalFailure) << text << " " << describe(item);
       ++compared;
     }
@@ -739,7 +742,7 @@ TEST(Pictures, APlannedPictureWritesWhatTheGeneralRouteWrites) {
         general.clear();
         const auto plannedFailure = formatWithPicture(planned, plan, value);
         const auto generalFailure = formatWithPicture(general, picture, std::span(&generalItem, 1));
-        ASSERT_EQ(planned, general) << text << " " << describe(generalItem);
+        ASSERT_EQ(planned.view(), general) << text << " " << describe(generalItem);
         ASSERT_EQ(plannedFailure, generalFailure) << text << " " << describe(generalItem);
       }
     }
@@ -748,7 +751,7 @@ TEST(Pictures, APlannedPictureWritesWhatTheGeneralRouteWrites) {
     const PictureItem number = 1.5;
     ASSERT_EQ(formatWithPicture(planned, plan, 1.5),
               formatWithPicture(general, picture, std::span(&number, 1))) << text;
-    ASSERT_EQ(planned, general) << text;
+    ASSERT_EQ(planned.view(), general) << text;
   }
 }
 
