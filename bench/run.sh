@@ -198,7 +198,7 @@ gawk -F, -v lines="$lines" -v four="$four" -v rss="$rss" -v rss4="$rss4" \
       printf "  %-52s %14d  %s\n", "instructions/record, callgrind, " counted " lines (<= 3500)", perRecord, verdict(perRecord <= 3500)
     printf "  %-52s %14.0f  %s\n", "records/s, stdout to /dev/null (>= 2,000,000)", rate, verdict(rate >= 2000000)
     printf "  %-52s %14.0f\n", "records/s of the baseline " baselineRev, lines / base
-    printf "  %-52s %13.1f%%  %s\n", "cost of the own arithmetic over it (<= 5%)", (null / base - 1) * 100, verdict(null <= base * 1.05)
+    printf "  %-52s %13.1f%%  %s\n", "time against the baseline (<= +5%)", (null / base - 1) * 100, verdict(null <= base * 1.05)
     printf "  %-52s %14.2f  %s\n", "times faster than gawk (>= 4)", speedup, verdict(speedup >= 4)
     printf "  %-52s %14.2f  %s\n", "times the floor, stdout to /dev/null (<= 2)", ratioNull, verdict(ratioNull <= 2)
     printf "  %-52s %14.2f  %s\n", "times the floor, stdout to a file (<= 2)", ratioFile, verdict(ratioFile <= 2)
