@@ -106,6 +106,16 @@ struct TemplateItem {
   }
 };
 
+// Reads items 1 to count of one kind, each with read(i), noting which is read.
+template <class Read>
+void readItems(TemplateItem& item, const char* what, Integer count, Read read) {
+  item.what = what;
+  for (int i = 1; i <= count; ++i) {
+    item.index = i;
+    read(i);
+  }
+}
+
 void readTemplateItems(const Settings& settings, ProfileHeader& header, TemplateItem& item) {
   // Line 1 names the format; only the version at its end is examined.
   const Text firstLine = readLine(kTemplateChannel);
@@ -119,45 +129,27 @@ void readTemplateItems(const Settings& settings, ProfileHeader& header, Template
                        "and later");
   }
 
-  item.what = "header value H";
-  for (int j = 1; j <= kHeaderValueCount; ++j) {
-    item.index = j;
-    readField(kTemplateChannel, header.headerValues[j]);
-  }
+  readItems(item, "header value H", kHeaderValueCount,
+            [&](int j) { readField(kTemplateChannel, header.headerValues[j]); });
   item.index = 0;
   if (!headerFitsTables(header)) {
     endWithMessage(settings.templateFileName, kHeaderOutOfRange, headerRangeExplanation(header));
   }
 
   const Integer pairs = pairCount(header);
-  item.what = "pair value ";
-  for (int i = 1; i <= pairs; ++i) {
-    item.index = i;
-    readField(kTemplateChannel, header.pairValues[i]);
-  }
+  readItems(item, "pair value ", pairs,
+            [&](int i) { readField(kTemplateChannel, header.pairValues[i]); });
   const Integer columns = columnCount(header);
-  item.what = "the kind of column ";
-  for (int i = 1; i <= columns; ++i) {
-    item.index = i;
-    readField(kTemplateChannel, header.columnKinds[i]);
-  }
+  readItems(item, "the kind of column ", columns,
+            [&](int i) { readField(kTemplateChannel, header.columnKinds[i]); });
   const Integer layouts = layoutCount(header);
-  item.what = "layout value ";
-  for (int i = 1; i <= layouts; ++i) {
-    item.index = i;
-    readField(kTemplateChannel, header.columnLayout[i]);
-  }
-  item.what = "the picture of column ";
-  for (int i = 1; i <= columns; ++i) {
-    item.index = i;
-    readField(kTemplateChannel, header.columnPictures[i]);
-  }
+  readItems(item, "layout value ", layouts,
+            [&](int i) { readField(kTemplateChannel, header.columnLayout[i]); });
+  readItems(item, "the picture of column ", columns,
+            [&](int i) { readField(kTemplateChannel, header.columnPictures[i]); });
   const Integer notes = noteCount(header);
-  item.what = "note line ";
-  for (int i = 1; i <= notes; ++i) {
-    item.index = i;
-    header.noteLines[i] = readLine(kTemplateChannel);
-  }
+  readItems(item, "note line ", notes,
+            [&](int i) { header.noteLines[i] = readLine(kTemplateChannel); });
 }
 
 void readTemplate(const Settings& settings, ProfileHeader& header) {

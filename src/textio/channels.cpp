@@ -539,22 +539,27 @@ void readLine(int channel, Text& line, CallSite site) {
   reading(ch, nullptr, [&] { readLineFrom(ch, line, site); });
 }
 
-void readField(int channel, Integer& value, CallSite site) {
+namespace {
+
+// A number field into value, the number made a value by toValue.
+template <class Value, class ToValue>
+void readNumberField(int channel, Value& value, CallSite site, ToValue toValue) {
   Channel& ch = inputChannel(channel, site);
   NumericFieldText field;
   reading(ch, &field, [&] {
     readNumericFieldText(ch, field, site);
-    value = roundToInteger(fieldTextToNumber(field.view(), site), site);
+    value = toValue(fieldTextToNumber(field.view(), site));
   });
 }
 
+}  // namespace
+
+void readField(int channel, Integer& value, CallSite site) {
+  readNumberField(channel, value, site, [&](Double x) { return roundToInteger(x, site); });
+}
+
 void readField(int channel, Single& value, CallSite site) {
-  Channel& ch = inputChannel(channel, site);
-  NumericFieldText field;
-  reading(ch, &field, [&] {
-    readNumericFieldText(ch, field, site);
-    value = roundToSingle(fieldTextToNumber(field.view(), site), site);
-  });
+  readNumberField(channel, value, site, [&](Double x) { return roundToSingle(x, site); });
 }
 
 void readField(int channel, Text& value, CallSite site) {

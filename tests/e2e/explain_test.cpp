@@ -105,18 +105,18 @@ TEST(Arguments, OtherArgumentsAreIgnoredWithOneLine) {
 
 // ---- Every stop explained -------------------------------------------------
 
-// The report on a redirected console, its address masked.
-std::string report(const std::string& message) {
-  return "\r\n" + message + " in module tormex   at address ????:????\r\n";
+// The report on a redirected console, its line masked: the failing call
+// was made in the source file whose number is given.
+std::string report(const std::string& message, const char* source) {
+  return "\r\n" + message + " in module tormex   at address " + source + ":????\r\n";
 }
 
-std::string maskAddress(std::string text) {
-  const std::string marker = "at address ";
-  for (auto at = text.find(marker); at != std::string::npos; at = text.find(marker, at + 1)) {
-    if (at + marker.size() + 9 <= text.size()) text.replace(at + marker.size(), 9, "????:????");
-  }
-  return text;
-}
+// The numbers of the source files that make the program's failing calls.
+const char* const kDriver = "0010";
+const char* const kSettings = "0011";
+const char* const kConverter = "0012";
+const char* const kWriter = "0013";
+
 
 // The run's directory in standard error, as a host path and in DOS form,
 // shown as <dir>, so that an expectation can name the files.
@@ -193,34 +193,34 @@ std::vector<StopCase> stopCases() {
   return {
       // The disk and the file system (docs/faults.md).
       {"DiskFull", {{"DATA.TXT", manyLines}}, {}, {}, {}, withFileSizeLimit(700), 255,
-       repeated(kRecordA, 40) + report("Disk full"),
+       repeated(kRecordA, 40) + report("Disk full", kConverter),
        "tormex: Disk full writing <dir>/OUT.sr\ntormex: the host said: File too large\n",
        {"OUT.sr"}},
       {"OutputReadOnly", {{"OUT.sr", "old"}}, {},
        [](const TempDir& dir) { ::chmod((dir.path() / "OUT.sr").c_str(), 0444); }, {}, {}, 255,
-       report("Path/File access error"),
+       report("Path/File access error", kWriter),
        "tormex: Path/File access error opening for writing <dir>/OUT.sr: " + kSettingsLine4 +
            "\ntormex: the file is read-only (its owner-write bit is clear)\n",
        {}},
       {"OutputIsADirectory", {}, {},
        [](const TempDir& dir) { fs::create_directory(dir.path() / "OUT.sr"); }, {}, {}, 255,
-       report("Path/File access error"),
+       report("Path/File access error", kWriter),
        "tormex: Path/File access error opening for writing <dir>/OUT.sr: " + kSettingsLine4 +
            "\ntormex: it is a directory, a device or a pipe, not a file\n",
        {}},
-      {"NoFileHandleLeft", {}, {}, {}, {}, withOpenFileLimit(4), 255, report("Too many files"),
+      {"NoFileHandleLeft", {}, {}, {}, {}, withOpenFileLimit(4), 255, report("Too many files", kWriter),
        "tormex: Too many files opening for writing <dir>\\OUT.SR: " + kSettingsLine4 +
            "\ntormex: the host said: Too many open files\n",
        {}},
       {"OutputDirectoryMissing", {{"TORMEX.MEM", settingsFile("DATA.TXT", "NODIR\\OUT")}}, {}, {},
-       {}, {}, 255, report("Path not found"),
+       {}, {}, 255, report("Path not found", kWriter),
        "tormex: Path not found opening for writing <dir>\\NODIR\\OUT.SR: " + kSettingsLine4 +
            "\ntormex: a directory of the name does not exist, or two host directories share its "
            "DOS name\n",
        {}},
       {"OutputIsTheDataFile",
        {{"TORMEX.MEM", settingsFile("DATA.SR", "DATA")}, {"DATA.SR", kData}}, {"DATA.TXT"}, {}, {},
-       {}, 255, report("File already open"),
+       {}, 255, report("File already open", kWriter),
        "tormex: File already open opening for writing <dir>/DATA.SR: " + kSettingsLine4 +
            "\ntormex: the program has that file open already, as one of its inputs or outputs\n",
        {}},
@@ -233,33 +233,33 @@ std::vector<StopCase> stopCases() {
       // Bytes in the input files.
       {"CtrlZInTheTemplateHeader",
        {{"MODEL.sr", modelWith("    100.000     -3.750", "    100.000 \x1a   -3.750")}}, {}, {},
-       {}, {}, 255, report("Input past end of file"),
+       {}, {}, 255, report("Input past end of file", kConverter),
        "tormex: Input past end of file in <dir>/MODEL.sr, line 4: header value H8\ntormex: a "
        "Ctrl-Z byte ends the file's data before it; a template holds 30 header values after "
        "its first line\n",
        {}},
       {"DataLineLongerThanTheTextLimit",
        {{"DATA.TXT", "   12.5 ABCDEFGH\r\n" + std::string(32768, 'x') + "\r\n"}}, {}, {}, {}, {},
-       255, kRecordA + report("Out of string space"),
+       255, kRecordA + report("Out of string space", kConverter),
        "tormex: Out of string space in <dir>/DATA.TXT, line 2\ntormex: a text would be longer "
        "than 32,767 bytes\n",
        {"OUT.sr"}},
       {"TemplateNoteLineLongerThanTheTextLimit",
        {{"MODEL.sr", modelWith("NOTE ONE", std::string(32768, 'n'))}}, {}, {}, {}, {}, 255,
-       report("Out of string space"),
+       report("Out of string space", kConverter),
        "tormex: Out of string space in <dir>/MODEL.sr, line 19: note line 1\ntormex: a text "
        "would be longer than 32,767 bytes\n",
        {}},
       // Settings, templates and data that do not fit.
       {"TemplateCutOff", {{"MODEL.sr", modelWith("@\r\n@\r\nNOTE ONE\r\n", "")}}, {}, {}, {}, {},
-       255, report("Input past end of file"),
+       255, report("Input past end of file", kConverter),
        "tormex: Input past end of file in <dir>/MODEL.sr, line 17: the picture of column 3\n"
        "tormex: the file ends before it; its header calls for columns: 4, pair values: 2, "
        "note lines: 1\n",
        {}},
       {"SettingsCutOff",
        {{"TORMEX.MEM", "data\r\nDATA.TXT\r\nbase\r\nOUT\r\ntemplate\r\nMODEL\r\nwidth\r\n"}}, {}, {},
-       {}, {}, 255, report("Input past end of file"),
+       {}, {}, 255, report("Input past end of file", kSettings),
        "tormex: Input past end of file in <dir>/TORMEX.MEM, line 8: settings line 8, the field "
        "width\ntormex: the file ends before it; a settings file has eleven lines, each ending in "
        "CR LF\n",
@@ -274,33 +274,33 @@ std::vector<StopCase> stopCases() {
        "tormex: the template <dir>/MODEL.sr has H2 = 51 columns; tormex holds at most 50\n", {}},
       {"TextColumnWithANumericPicture",
        {{"MODEL.sr", modelWith("#####.##\r\n@\r\n", "#####.##\r\n###.##\r\n")}}, {}, {}, {}, {},
-       255, "\"P\"    12.50" + report("Type mismatch"),
+       255, "\"P\"    12.50" + report("Type mismatch", kConverter),
        "tormex: Type mismatch in <dir>/DATA.TXT, line 1: output column 3, field 2, bytes 9 to "
        "16 of the line's 16, \"ABCDEFGH\"\ntormex: column 3 is a text column, and its picture "
        "\"###.##\" has a numeric field\n",
        {"OUT.sr"}},
       {"PictureWithoutAField", {{"MODEL.sr", modelWith("#####.##", "No.")}}, {}, {}, {}, {}, 255,
-       "\"P\" " + report("Illegal function call"),
+       "\"P\" " + report("Illegal function call", kConverter),
        "tormex: Illegal function call in <dir>/DATA.TXT, line 1: output column 2, field 1, "
        "bytes 1 to 8 of the line's 16, \"   12.5 \"\ntormex: the picture \"No.\" of column 2 "
        "has no field to fill (or is empty, or has more than 24 digit positions)\n",
        {"OUT.sr"}},
       {"NegativeFieldNumber", {{"TORMEX.MEM", settingsFile("DATA.TXT", "OUT", "MODEL", "0,-1,2,0")}},
-       {}, {}, {}, {}, 255, "\"P\" " + report("Illegal function call"),
+       {}, {}, {}, {}, 255, "\"P\" " + report("Illegal function call", kConverter),
        "tormex: Illegal function call in <dir>/DATA.TXT, line 1: output column 2, field -1, "
        "bytes -15 to -8 of the line's 16\ntormex: field number -1 and width 8 give a position "
        "before the line's start: neither may be below 0\n",
        {"OUT.sr"}},
       {"FieldPositionBeyondTheLimit",
        {{"TORMEX.MEM", settingsFile("DATA.TXT", "OUT", "MODEL", "0,5000,2,0")}}, {}, {}, {}, {}, 255,
-       "\"P\" " + report("Overflow"),
+       "\"P\" " + report("Overflow", kConverter),
        "tormex: Overflow in <dir>/DATA.TXT, line 1: output column 2, field 5000, bytes 39993 "
        "to 40000 of the line's 16\ntormex: field 5000 times width 8 is 40000, beyond the 32767 "
        "a position can be\n",
        {"OUT.sr"}},
       {"SectionCounterEnd",
        {{"DATA.TXT", "   12.5 ABCDEFGH\r\n" + repeated("\r\n", 32768) + "       2BBBBBBBB\r\n"}},
-       {}, {}, {}, {}, 255, kRecordA + report("Overflow"),
+       {}, {}, {}, {}, 255, kRecordA + report("Overflow", kConverter),
        "tormex: Overflow in <dir>/DATA.TXT, line 32769\ntormex: a blank line here would start "
        "section 32768: 32,767 blank lines is the most\n",
        {"OUT.sr"}},
@@ -314,25 +314,25 @@ std::vector<StopCase> stopCases() {
        {"PROFIL.sr"}},
       // Numbers that do not read: the reason names the rule.
       {"PercentSuffixOnAFraction", {{"DATA.TXT", "   12.5 ABCDEFGH\r\n   1.5% BBBBBBBB\r\n"}}, {},
-       {}, {}, {}, 255, kRecordA + "\"P\" " + report("Type mismatch"),
+       {}, {}, {}, 255, kRecordA + "\"P\" " + report("Type mismatch", kConverter),
        "tormex: Type mismatch in <dir>/DATA.TXT, line 2: output column 2, field 1, bytes 1 to 8 "
        "of the line's 16, \"   1.5% \"\ntormex: the \"%\" suffix asks for a whole number from "
        "-32768 to 32767\n",
        {"OUT.sr"}},
       {"JisCodeWithTooFewDigits", {{"DATA.TXT", "   &J12 ABCDEFGH\r\n"}}, {}, {}, {}, {}, 255,
-       "\"P\" " + report("Syntax error"),
+       "\"P\" " + report("Syntax error", kConverter),
        "tormex: Syntax error in <dir>/DATA.TXT, line 1: output column 2, field 1, bytes 1 to 8 "
        "of the line's 16, \"   &J12 \"\ntormex: \"&J\" needs four hexadecimal digits (a JIS "
        "code)\n",
        {"OUT.sr"}},
       {"FieldNumberBeyondTheIntegerRange",
        {{"TORMEX.MEM", settingsFile("DATA.TXT", "OUT", "MODEL", "0,1,40000,0")}}, {}, {}, {}, {},
-       255, report("Overflow"),
+       255, report("Overflow", kSettings),
        "tormex: Overflow in <dir>/TORMEX.MEM, line 10: settings line 10, the field numbers, "
        "item 3, \"40000\"\ntormex: the value is outside -32768 to 32767, an Integer's range\n",
        {}},
       {"TemplateValueWithAnUnmetSuffix", {{"MODEL.sr", modelWith("      4.000", "      4.5% ")}},
-       {}, {}, {}, {}, 255, report("Type mismatch"),
+       {}, {}, {}, {}, 255, report("Type mismatch", kConverter),
        "tormex: Type mismatch in <dir>/MODEL.sr, line 2: header value H2, \"4.5%\"\ntormex: the "
        "\"%\" suffix asks for a whole number from -32768 to 32767\n",
        {}},
@@ -349,13 +349,13 @@ std::vector<StopCase> stopCases() {
        "set)\n",
        {}},
       {"VelkaWithColons", {}, {}, {}, {"VELKA=/usr/share:/usr/lib"}, {}, 255,
-       "\r\nBad file name in module ombrix   at address ????:????\r\n",
+       "\r\nBad file name in module ombrix   at address 0020:????\r\n",
        "tormex: Bad file name \"/usr/share:/usr/lib\\TORMEX.MEM\": item 1 of 1 of VELKA, "
        "\"/usr/share:/usr/lib\"\ntormex: a \":\" in \"share:\": DOS names cannot hold \" + , : ; "
        "< = > [ ] |; VELKA separates directories with \";\", not \":\"\n",
        {}},
       {"VelkaWithADotDirectory", {}, {}, {}, {"VELKA=/root/.config/tormex"}, {}, 255,
-       "\r\nBad file name in module ombrix   at address ????:????\r\n",
+       "\r\nBad file name in module ombrix   at address 0020:????\r\n",
        "tormex: Bad file name \"/root/.config/tormex\\TORMEX.MEM\": item 1 of 1 of VELKA, "
        "\"/root/.config/tormex\"\ntormex: \".config\" starts with a dot: no DOS name does, so "
        "dot-files and dot-directories cannot be named; put TORMEX.MEM in a directory that no "
@@ -371,12 +371,12 @@ std::vector<StopCase> stopCases() {
        "name gets \".sr\", or its extension becomes \".SR\"\n",
        {}},
       {"DataFileOnAnotherDrive", {{"TORMEX.MEM", settingsFile("D:\\DATA.TXT")}}, {}, {}, {}, {},
-       255, report("Device unavailable"),
+       255, report("Device unavailable", kDriver),
        "tormex: Device unavailable \"D:\\DATA.TXT\": the text data file named on settings line "
        "2\ntormex: the only drive is C:\n",
        {}},
       {"DataFileNameTooLong", {{"TORMEX.MEM", settingsFile(repeated("ABCDEFGH\\", 15) + "D.TXT")}},
-       {}, {}, {}, {}, 255, report("Bad file name"),
+       {}, {}, {}, {}, 255, report("Bad file name", kDriver),
        "tormex: Bad file name \"" + repeated("ABCDEFGH\\", 15) +
            "D.TXT\": the text data file named on settings line 2\ntormex: its full form "
            "<dir>\\" + repeated("ABCDEFGH\\", 15) +
@@ -384,7 +384,7 @@ std::vector<StopCase> stopCases() {
            "allows\n",
        {}},
       {"EmptyDataFileName", {{"TORMEX.MEM", settingsFile("")}}, {}, {}, {}, {}, 255,
-       report("Bad file name or number"),
+       report("Bad file name or number", kConverter),
        "tormex: Bad file name or number: the text data file named on settings line 2\ntormex: "
        "the name is empty\n",
        {}},
@@ -398,6 +398,22 @@ class Stop : public testing::TestWithParam<StopCase> {};
 // Each stop: the console and the exit status as the DOS program left them,
 // the inputs unchanged, exactly the expected files made, and standard error
 // saying what failed and where.
+// What a run must leave: its status, console and standard error, the files
+// made, and every other file as it was before.
+void expectRun(const RunResult& result, const TempDir& dir, int status, const std::string& console,
+               const std::string& errors, const std::vector<std::string>& made,
+               const Tree& before) {
+  EXPECT_EQ(result.exitStatus, status);
+  EXPECT_EQ(maskReportLine(result.output), console);
+  EXPECT_EQ(maskDirectory(result.errors, dir.path()), errors);
+  Tree after = readTree(dir.path());
+  for (const auto& name : made) {
+    EXPECT_TRUE(after.contains(name)) << "no " << name;
+    after.erase(name);
+  }
+  EXPECT_EQ(after, before);
+}
+
 TEST_P(Stop, IsExplainedOnStandardError) {
   const StopCase& c = GetParam();
   TempDir dir;
@@ -414,16 +430,7 @@ TEST_P(Stop, IsExplainedOnStandardError) {
   for (const auto& entry : c.environment) options.environment.push_back(entry);
   const RunResult result = runProgram(options);
 
-  EXPECT_EQ(result.exitStatus, c.status);
-  EXPECT_EQ(maskAddress(result.output), c.console);
-  EXPECT_EQ(maskDirectory(result.errors, dir.path()), c.errors);
-
-  Tree after = readTree(dir.path());
-  for (const auto& name : c.made) {
-    EXPECT_TRUE(after.contains(name)) << "no " << name;
-    after.erase(name);
-  }
-  EXPECT_EQ(after, before);
+  expectRun(result, dir, c.status, c.console, c.errors, c.made, before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Explanations, Stop, testing::ValuesIn(stopCases()),
@@ -450,8 +457,8 @@ TEST(Explanations, DiskFullInARecordNamesTheFileColumnAndLine) {
   options.fileSizeLimit = 70000;  // in the second 64 KiB block, written in a record
   const RunResult result = runProgram(options);
   EXPECT_EQ(result.exitStatus, 255);
-  const std::string expectedReport = report("Disk full");
-  const std::string console = maskAddress(result.output);
+  const std::string expectedReport = report("Disk full", kConverter);
+  const std::string console = maskReportLine(result.output);
   ASSERT_TRUE(console.ends_with(expectedReport)) << console;
   EXPECT_TRUE(whole.output.starts_with(console.substr(0, console.size() - expectedReport.size())));
   EXPECT_EQ(readFile(dir.path() / "OUT.sr"), readFile(full.path() / "OUT.sr").substr(0, 70000));
@@ -530,7 +537,7 @@ std::vector<WarningCase> warningCases() {
                          std::erase(settings, '\r');
                          return settings;
                        }()}},
-       255, report("Input past end of file"),
+       255, report("Input past end of file", kSettings),
        warning("TORMEX.MEM", "LF") +
            "tormex: Input past end of file in <dir>/TORMEX.MEM, line 1: settings line 2, the "
            "text data file name\ntormex: the file ends before it; a settings file has eleven "
@@ -560,15 +567,7 @@ TEST_P(Warning, NamesTheFileAndChangesNothing) {
   for (const auto& [name, bytes] : c.files) inputs[name] = bytes;
   for (const auto& [name, bytes] : inputs) dir.write(name, bytes);
   const RunResult result = runWith(dir, {});
-  EXPECT_EQ(result.exitStatus, c.status);
-  EXPECT_EQ(maskAddress(result.output), c.console);
-  EXPECT_EQ(maskDirectory(result.errors, dir.path()), c.errors);
-  Tree after = readTree(dir.path());
-  for (const auto& name : c.made) {
-    EXPECT_TRUE(after.contains(name)) << "no " << name;
-    after.erase(name);
-  }
-  EXPECT_EQ(after, inputs);
+  expectRun(result, dir, c.status, c.console, c.errors, c.made, inputs);
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, Warning, testing::ValuesIn(warningCases()),

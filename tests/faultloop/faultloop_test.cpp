@@ -108,7 +108,7 @@ bool isFailureReport(const std::string& line) {
   }
   const std::string message = line.substr(0, in);
   for (int code = 1; code < 256; ++code) {
-    if (failureMessage(code) == message && message != "Unprintable error") return true;
+    if (isFailureCode(code) && failureMessage(code) == message) return true;
   }
   return false;
 }
