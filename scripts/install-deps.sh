@@ -33,6 +33,7 @@ case "$group" in
       g++-mingw-w64-x86-64-posix:x86_64-w64-mingw32-g++-posix
       wine:wine
       wine64:/usr/lib/wine/wine64
+      bsdutils:script
     )
     ;;
   fuzz) needed+=(clang:clang++ libclang-rt-14-dev:/usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a) ;;

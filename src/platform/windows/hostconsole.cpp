@@ -23,6 +23,10 @@ windows::KeyWaitState keyWait;
 BOOL WINAPI handleControl(DWORD event) {
   switch (event) {
     case CTRL_C_EVENT:
+      // A console that signals Ctrl-C during the key wait although the wait
+      // asked for it as input: it is the key, handed to the wait.
+      if (keyWait.modeChanged) windows::postKey(keyWait.input, 'C', L'\x03');
+      return TRUE;
     case CTRL_BREAK_EVENT:
       return TRUE;
     default:

@@ -95,4 +95,15 @@ void waitForKey(const ConsoleCalls& calls, HANDLE input, KeyWaitState& state) {
   state.modeChanged = false;
 }
 
+void postKey(HANDLE input, WORD virtualKey, wchar_t character) {
+  INPUT_RECORD record{};
+  record.EventType = KEY_EVENT;
+  record.Event.KeyEvent.bKeyDown = TRUE;
+  record.Event.KeyEvent.wRepeatCount = 1;
+  record.Event.KeyEvent.wVirtualKeyCode = virtualKey;
+  record.Event.KeyEvent.uChar.UnicodeChar = character;
+  DWORD written = 0;
+  ::WriteConsoleInputW(input, &record, 1, &written);
+}
+
 }  // namespace tormex::platform::windows

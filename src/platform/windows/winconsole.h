@@ -45,4 +45,7 @@ struct KeyWaitState {
 // discarded, and the console's input mode put back.
 void waitForKey(const ConsoleCalls& calls, HANDLE input, KeyWaitState& state);
 
+// Puts one key press into the console's input, for the key wait to read.
+void postKey(HANDLE input, WORD virtualKey, wchar_t character);
+
 }  // namespace tormex::platform::windows
