@@ -158,6 +158,15 @@ struct ByteCursor {
     constexpr std::uint64_t kEightSpaces = 0x2020202020202020u;
     std::uint64_t word = 0;
     while (end - at >= 8 && (std::memcpy(&word, at, 8), word == kEightSpaces)) at += 8;
+    if constexpr (std::endian::native == std::endian::little) {
+      // The first byte that is no space, from the lowest byte of the word
+      // that differs from eight spaces.
+      if (end - at >= 8) {
+        at += std::countr_zero(word ^ kEightSpaces) / 8;
+        look();
+        return;
+      }
+    }
     while (at != end && *at == ' ') ++at;
     look();
   }
@@ -506,6 +515,26 @@ Integer roundToInteger(Extended x, CallSite site) {
 
 Integer roundProduct(Extended a, Extended b, Extended c, CallSite site) {
   return roundToInteger(a * b + c, site);
+}
+
+Integer roundProduct(Integer a, Single b, Integer c, CallSite site) {
+  // a x b is exact in a Double (16 and 24 significant bits). When the sum
+  // is exact too (its rounding error, found as in the two-sum method, is 0)
+  // it is the value that the Extended route rounds: round it the same way,
+  // half to even. A sum that is not exact, or not within the Integer range
+  // once rounded, takes the Extended route.
+  const double product = static_cast<double>(a) * static_cast<double>(b);
+  const double sum = product + c;
+  const double productPart = sum - c;
+  const double error = (product - productPart) + (c - (sum - productPart));
+  if (error == 0 && sum > -32769 && sum < 32768) {
+    const double whole = std::floor(sum);
+    const double part = sum - whole;
+    auto n = static_cast<int>(whole);
+    if (part > 0.5 || (part == 0.5 && (n & 1) != 0)) ++n;
+    if (n >= -32768 && n <= 32767) return static_cast<Integer>(n);
+  }
+  return roundProduct(Extended(a), Extended(b), Extended(c), site);
 }
 
 Single roundToSingle(Double x, CallSite site) {

@@ -50,6 +50,9 @@ Integer roundToInteger(Extended x, CallSite site = CallSite::current());
 // Integer times a Single plus an Integer) and rounded once: the field
 // positions round(k x w), round((k - 1) x w + 1), round(len - (k - 1) x w).
 Integer roundProduct(Extended a, Extended b, Extended c = 0, CallSite site = CallSite::current());
+// The same for an Integer times a Single plus an Integer, the field
+// positions' case: in Double arithmetic where that is exact.
+Integer roundProduct(Integer a, Single b, Integer c = 0, CallSite site = CallSite::current());
 
 // The nearest Single, ties to even; "Overflow" when the value is beyond the
 // Single range (it would round to infinity) or not a number.

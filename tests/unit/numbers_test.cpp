@@ -444,6 +444,49 @@ TEST(RoundProduct, FormsTheProductInExtendedPrecisionAndRoundsOnce) {
   EXPECT_EQ(failureOf([] { roundProduct(20000, 2.0f); }), 6);
 }
 
+// The Double route for an Integer times a Single plus an Integer against
+// the Extended route, over three million of them: field numbers and widths
+// as settings hold them (quarters, tenths, ties), any Single at all, and
+// sums beyond the Integer range, which both refuse.
+TEST(RoundProduct, TheDoubleRouteGivesWhatTheExtendedRouteGives) {
+  std::mt19937_64 random(16);
+  auto pick = [&](unsigned n) { return static_cast<int>(random() % n); };
+  auto integer = [&] {
+    const int kind = pick(32);
+    if (kind == 0) return static_cast<Integer>(pick(65536) - 32768);
+    return static_cast<Integer>(pick(kind < 16 ? 64 : 400) - (kind >= 24 ? 200 : 0));
+  };
+  int compared = 0;
+  int refused = 0;
+  for (int round = 0; round < 3'000'000; ++round) {
+    const Integer a = integer();
+    const Integer c = pick(3) == 0 ? Integer{0} : integer();
+    Single b = 0;
+    const int kind = pick(32);
+    if (kind < 12) {
+      b = static_cast<Single>(pick(4000)) / 4;
+    } else if (kind < 20) {
+      b = static_cast<Single>(pick(1000)) / 10;
+    } else if (kind == 20) {
+      b = std::bit_cast<Single>(static_cast<std::uint32_t>(random()));
+    } else {
+      b = std::ldexp(static_cast<Single>(pick(1 << 24)), -pick(40));
+    }
+    if (pick(2) == 0) b = -b;
+    Integer viaDouble = 0;
+    Integer viaExtended = 0;
+    const int doubleFailure = failureOf([&] { viaDouble = roundProduct(a, b, c); }).code;
+    const int extendedFailure =
+        failureOf([&] { viaExtended = roundProduct(Extended(a), Extended(b), Extended(c)); }).code;
+    ASSERT_EQ(doubleFailure, extendedFailure) << a << " x " << b << " + " << c;
+    ASSERT_EQ(viaDouble, viaExtended) << a << " x " << b << " + " << c;
+    if (doubleFailure != 0) ++refused;
+    ++compared;
+  }
+  EXPECT_EQ(compared, 3'000'000);
+  EXPECT_GT(refused, 1000);
+}
+
 TEST(RoundToSingle, RoundsToTheNearestSingle) {
   EXPECT_EQ(roundToSingle(0.1), 0.1f);
   EXPECT_EQ(roundToSingle(16777217.0), 16777216.0f);  // a tie, to even
