@@ -449,20 +449,10 @@ Double usualDecimalValue(const DecimalNumber& n, CallSite site) {
   return n.negative && n.m != 0 ? -magnitude : magnitude;  // no negative zero
 }
 
-// The text-to-number rule on the bytes looked at.
-Double convert(std::string_view looked, CallSite site) {
+// The text-to-number rule on the bytes looked at, character by character.
+[[gnu::noinline]] Double convertWhole(std::string_view looked, CallSite site) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(looked.data());
   const auto* const end = bytes + looked.size();
-
-  // The usual text: a decimal number in ASCII that runs to the end of the
-  // text. Anything after the number (a byte above 0x7F, a comma, "&", a
-  // type suffix) sends the text to the whole rule, from its start.
-  ByteCursor plain{bytes, end};
-  plain.skipLeadingSpaces();
-  plain.skipBlanks();
-  const DecimalNumber usual = readDecimal(plain);
-  if (plain.at == end) return usualDecimalValue(usual, site);
-
   Cursor c{bytes, end};
   c.look();
   c.skipBlanks();
@@ -478,6 +468,22 @@ Double convert(std::string_view looked, CallSite site) {
   const Double result = decimalValue(number, site);
   checkSuffix(c.current, result, number.exponent, number.beyondFourDecimals, site);
   return result;
+}
+
+// The text-to-number rule on the bytes looked at.
+Double convert(std::string_view looked, CallSite site) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(looked.data());
+  const auto* const end = bytes + looked.size();
+
+  // The usual text: a decimal number in ASCII that runs to the end of the
+  // text. Anything after the number (a byte above 0x7F, a comma, "&", a
+  // type suffix) sends the text to the whole rule, from its start.
+  ByteCursor plain{bytes, end};
+  plain.skipLeadingSpaces();
+  plain.skipBlanks();
+  const DecimalNumber usual = readDecimal(plain);
+  if (plain.at == end) return usualDecimalValue(usual, site);
+  return convertWhole(looked, site);
 }
 
 constexpr std::size_t kTextLookedAt = 128;

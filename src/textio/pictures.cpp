@@ -793,6 +793,12 @@ struct DestinationSink {
 constexpr int kPlannedDecimals = 4;
 constexpr std::uint64_t k1e15 = 1'000'000'000'000'000ULL;
 
+}  // namespace
+
+[[gnu::noinline]] void PieceBuffer::grow(std::size_t n) { bytes_.resize(std::max(2 * bytes_.size(), size_ + n)); }
+
+namespace {
+
 // Appends the planned picture's frame (its literals with the field's fill
 // between them) and returns where the field starts.
 char* appendFrame(PieceBuffer& out, const PlannedPicture& p) {

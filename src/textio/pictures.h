@@ -102,7 +102,7 @@ class PieceBuffer {
 
   // Room for n more bytes at the end; the caller writes every one of them.
   char* extend(std::size_t n) {
-    if (bytes_.size() - size_ < n) bytes_.resize(std::max(2 * bytes_.size(), size_ + n));
+    if (bytes_.size() - size_ < n) grow(n);
     char* const at = bytes_.data() + size_;
     size_ += n;
     return at;
@@ -118,6 +118,8 @@ class PieceBuffer {
   }
 
  private:
+  void grow(std::size_t n);  // out of line: the usual piece has room
+
   std::string bytes_;
   std::size_t size_ = 0;
   std::string spare_;
