@@ -1,5 +1,6 @@
 #include "textio/numbers.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -489,17 +490,22 @@ Double convert(std::string_view looked, CallSite site) {
 constexpr std::size_t kTextLookedAt = 128;
 constexpr std::size_t kFieldLookedAt = 255;
 
+// The first n bytes of the text (all of a shorter one).
+std::string_view firstBytes(std::string_view text, std::size_t n) {
+  return {text.data(), std::min(text.size(), n)};
+}
+
 }  // namespace
 
 Double textToNumber(std::string_view text, CallSite site) {
   // The rule skips the leading blanks itself: they matter only for where
   // the bytes looked at end.
   if (text.size() > kTextLookedAt) text.remove_prefix(leadingBlanks(text));
-  return convert(text.substr(0, kTextLookedAt), site);
+  return convert(firstBytes(text, kTextLookedAt), site);
 }
 
 Double fieldTextToNumber(std::string_view text, CallSite site) {
-  return convert(text.substr(0, kFieldLookedAt), site);
+  return convert(firstBytes(text, kFieldLookedAt), site);
 }
 
 Text integerToText(Integer n) {

@@ -802,8 +802,14 @@ namespace {
 // Appends the planned picture's frame (its literals with the field's fill
 // between them) and returns where the field starts.
 char* appendFrame(PieceBuffer& out, const PlannedPicture& p) {
-  char* const frame = out.extend(p.frame.size());
-  std::memcpy(frame, p.frame.data(), p.frame.size());
+  char* frame = nullptr;
+  if (p.frame.size() <= PlannedPicture::kShortFrame) {
+    frame = out.extend(p.frame.size(), PlannedPicture::kShortFrame);
+    std::memcpy(frame, p.shortFrame.data(), PlannedPicture::kShortFrame);
+  } else {
+    frame = out.extend(p.frame.size());
+    std::memcpy(frame, p.frame.data(), p.frame.size());
+  }
   return frame + p.before.size();
 }
 
@@ -1049,6 +1055,9 @@ PlannedPicture planPicture(std::string_view text) {
   p.width = detail::pictureFieldWidth(f);
   const char fill = f.asteriskFill ? '*' : ' ';
   p.frame = p.before + std::string(static_cast<std::size_t>(p.width), fill) + p.after;
+  if (p.frame.size() <= PlannedPicture::kShortFrame) {
+    std::memcpy(p.shortFrame.data(), p.frame.data(), p.frame.size());
+  }
   if (f.kind == PictureField::Kind::Text) {
     p.shape = PlannedPicture::Shape::Text;
     return p;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -77,6 +78,10 @@ struct PlannedPicture {
   // The literals with the field's width of fill (or spaces) between them:
   // a piece is its frame with the item written over the fill.
   std::string frame;
+  // A frame of at most kShortFrame bytes, once more in a block of that size
+  // (padded with zeros), which is copied whole.
+  static constexpr std::size_t kShortFrame = 16;
+  std::array<char, kShortFrame> shortFrame{};
   // Numbers: the sign of a number that is not negative.
   char plus = ' ';
   // Fixed form: 5^D and 10^D, and per sign (not negative, negative) the
@@ -103,6 +108,14 @@ class PieceBuffer {
   // Room for n more bytes at the end; the caller writes every one of them.
   char* extend(std::size_t n) {
     if (bytes_.size() - size_ < n) grow(n);
+    char* const at = bytes_.data() + size_;
+    size_ += n;
+    return at;
+  }
+  // The same where the caller may write over `writable` (at least n) bytes
+  // from there; only the first n are kept.
+  char* extend(std::size_t n, std::size_t writable) {
+    if (bytes_.size() - size_ < writable) grow(writable);
     char* const at = bytes_.data() + size_;
     size_ += n;
     return at;

@@ -1,5 +1,7 @@
 #include "textio/text.h"
 
+#include <algorithm>
+
 #include "platform/hostenv.h"
 
 namespace tormex {
@@ -33,14 +35,14 @@ Text detail::middlePart(std::string_view text, int start, int count, CallSite si
 std::string_view rightView(std::string_view text, int n, CallSite site) {
   if (n < 0) raiseFailure(FailureCode::IllegalFunctionCall, site);
   const auto count = std::min(text.size(), static_cast<std::size_t>(n));
-  return text.substr(text.size() - count);
+  return {text.data() + (text.size() - count), count};
 }
 
 std::string_view middleView(std::string_view text, int start, int count, CallSite site) {
   if (start < 1 || count < 0) raiseFailure(FailureCode::IllegalFunctionCall, site);
   const auto from = static_cast<std::size_t>(start - 1);
   if (from >= text.size()) return {};
-  return text.substr(from, static_cast<std::size_t>(count));
+  return {text.data() + from, std::min(text.size() - from, static_cast<std::size_t>(count))};
 }
 
 Text trimLeft(std::string_view text) {

@@ -321,7 +321,8 @@ TEST(TextToNumber, PlainDecimalTextGivesWhatTheWholeRuleGives) {
 }
 
 // The usual numbers as a fixed-width data file holds them: padded with
-// spaces, signs, up to 17 digits with the point anywhere, leading zeros,
+// spaces, signs, up to 17 digits (now and then up to 30) with the point
+// anywhere, leading zeros,
 // exponents, and numbers whose quotient by 10^k lies near a point halfway
 // between two Doubles. The shortcut for plain decimal text must give the
 // whole rule's Double, bit for bit, over three million of them (the comma
@@ -336,7 +337,7 @@ TEST(TextToNumber, TheShortcutForUsualNumbersGivesWhatTheWholeRuleGives) {
     const int sign = pick(6);
     if (sign == 0) text += '-';
     if (sign == 1) text += '+';
-    const int digits = 1 + pick(17);
+    const int digits = 1 + pick(pick(8) == 0 ? 30 : 17);
     const int point = pick(3) == 0 ? -1 : pick(static_cast<unsigned>(digits + 1));
     if (pick(8) == 0) text += '0';
     for (int i = 0; i < digits; ++i) {
