@@ -38,7 +38,8 @@ struct ResolvedFile {
   bool exists = false;     // an entry matched the last component
   bool regular = false;    // that entry is a regular file (links followed)
   bool ambiguous = false;  // two or more entries share the DOS form
-  bool readOnly = false;   // the existing file's owner-write bit is clear
+  bool readOnly = false;   // the existing file is write-protected
+  bool hidden = false;     // the host hides the existing file from a search
   FileIdentity identity;   // of the existing file
 };
 

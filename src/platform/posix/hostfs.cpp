@@ -5,13 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
 
-#include "platform/codepage.h"
 #include "platform/faultinjection.h"
+#include "platform/resolver.h"
 
 namespace tormex::platform {
 
@@ -59,8 +58,8 @@ char* hostWorkingDirectory(char* buffer, std::size_t size) {
 
 // The entries of a host directory, "." and ".." left out. An unreadable
 // directory lists nothing; status tells why.
-HostStatus listDirectory(const std::string& directory, std::vector<std::string>& names) {
-  names.clear();
+HostStatus listDirectory(const std::string& directory, std::vector<HostEntry>& entries) {
+  entries.clear();
   DIR* dir = hostOpenDirectory(directory.empty() ? "/" : directory.c_str());
   if (dir == nullptr) {
     switch (errno) {
@@ -83,125 +82,26 @@ HostStatus listDirectory(const std::string& directory, std::vector<std::string>&
     if (entry == nullptr) break;
     const std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
-    names.emplace_back(name);
+    // The kind is asked for by name when it matters, links followed.
+    entries.push_back({std::string(name), std::nullopt});
   }
   const int error = errno;
   ::closedir(dir);
   if (error != 0) {
     // A listing cut short could hide the entry that a name matches, or
     // make an ambiguous name look unique: it lists nothing.
-    names.clear();
+    entries.clear();
     return HostStatus::DeviceError;
   }
   return HostStatus::Ok;
-}
-
-std::string childPath(const std::string& directory, std::string_view name) {
-  std::string path = directory;
-  path.push_back('/');
-  path.append(name);
-  return path;
 }
 
 bool statPath(const std::string& path, struct stat& info) {
   return hostStat(path.c_str(), &info) == 0;
 }
 
-bool isDirectory(const std::string& path) {
-  struct stat info;
-  return statPath(path, info) && S_ISDIR(info.st_mode);
-}
-
-bool equalIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto x = static_cast<unsigned char>(a[i]);
-    auto y = static_cast<unsigned char>(b[i]);
-    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 0x20);
-    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 0x20);
-    if (x != y) return false;
-  }
-  return true;
-}
-
-enum class Lookup { Found, Missing, Ambiguous, NoHandles };
-
-// Finds the host entry that a program component names in directory: the
-// entry spelled as the program spelled it, else the one equal to it ignoring
-// case, else the one whose DOS form equals the component. With wantDirectory
-// only directories count (links followed). NoHandles when the directory
-// cannot be listed for want of a descriptor.
-Lookup lookUp(const std::string& directory, const NameComponent& component, bool wantDirectory,
-              std::string& hostName) {
-  const std::string spelled = programToHost(component.spelled);
-  const auto fits = [&](const std::string& name) {
-    return !wantDirectory || isDirectory(childPath(directory, name));
-  };
-  struct stat info;
-  if (statPath(childPath(directory, spelled), info) && (!wantDirectory || S_ISDIR(info.st_mode))) {
-    hostName = spelled;
-    return Lookup::Found;
-  }
-  std::vector<std::string> names;
-  if (listDirectory(directory, names) == HostStatus::NoHandles) return Lookup::NoHandles;
-  std::sort(names.begin(), names.end());
-
-  const std::string* match = nullptr;
-  int matches = 0;
-  for (const auto& name : names) {
-    if (equalIgnoringCase(name, spelled) && fits(name)) {
-      match = &name;
-      ++matches;
-    }
-  }
-  if (matches == 1) {
-    hostName = *match;
-    return Lookup::Found;
-  }
-  matches = 0;
-  for (const auto& name : names) {
-    const auto dos = dosFormOf(name);
-    if (dos && *dos == component.dos && fits(name)) {
-      match = &name;
-      ++matches;
-    }
-  }
-  if (matches == 0) return Lookup::Missing;
-  if (matches > 1) return Lookup::Ambiguous;
-  hostName = *match;
-  return Lookup::Found;
-}
-
-// The host path of the directories of a name: every component but the last
-// (all of them when the last is empty).
-HostStatus resolveDirectories(const NormalizedName& name, std::string& directory) {
-  directory.clear();
-  std::size_t count = name.components.size();
-  if (!name.lastIsEmpty && count > 0) --count;
-  for (std::size_t i = 0; i < count; ++i) {
-    const auto& component = name.components[i];
-    if (component.fromHost) {
-      directory = childPath(directory, component.host);
-      continue;
-    }
-    std::string hostName;
-    const Lookup found = lookUp(directory, component, true, hostName);
-    if (found == Lookup::NoHandles) return HostStatus::NoHandles;
-    if (found != Lookup::Found) return HostStatus::PathNotFound;
-    directory = childPath(directory, hostName);
-  }
-  return HostStatus::Ok;
-}
-
 FileIdentity identityOf(const struct stat& info) {
   return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
-}
-
-void describe(const struct stat& info, ResolvedFile& out) {
-  out.exists = true;
-  out.regular = S_ISREG(info.st_mode);
-  out.identity = identityOf(info);
-  out.readOnly = (info.st_mode & S_IWUSR) == 0;
 }
 
 HostStatus openError(int error, bool creating) {
@@ -265,7 +165,7 @@ int openRetrying(const char* path, int flags, mode_t mode = 0) {
 // Opens an existing file and checks that what was opened is a regular file
 // (something may have taken its place since it was resolved). Opening does
 // not wait for a fifo or a device.
-HostStatus openExisting(const ResolvedFile& file, int flags, int& fd) {
+HostStatus openRegular(const ResolvedFile& file, int flags, int& fd) {
   const int opened = openRetrying(file.hostPath.c_str(), flags | O_NONBLOCK);
   if (opened < 0) return openError(errno, false);
   struct stat info;
@@ -309,60 +209,6 @@ NameStatus normalizeName(std::string_view fileSpec, NormalizedName& out) {
   const bool onC = drive.valid && (drive.letter == 0 || drive.letter == 'C');
   if (!onC || !drive.relative) return normalizeName(fileSpec, std::nullopt, out);
   return normalizeName(fileSpec, currentDirectory(), out);
-}
-
-HostStatus resolveFile(const NormalizedName& name, ResolvedFile& out) {
-  out = ResolvedFile{};
-  std::string directory;
-  const HostStatus status = resolveDirectories(name, directory);
-  if (status != HostStatus::Ok) return status;
-  struct stat info;
-  if (name.lastIsEmpty) {
-    // The name is a directory itself.
-    out.hostPath = directory.empty() ? "/" : directory;
-    if (statPath(out.hostPath, info)) describe(info, out);
-    return HostStatus::Ok;
-  }
-  if (name.components.empty()) return HostStatus::PathNotFound;
-  const auto& last = name.components.back();
-  std::string hostName;
-  Lookup found = Lookup::Found;
-  if (last.fromHost) {
-    hostName = last.host;
-  } else {
-    found = lookUp(directory, last, false, hostName);
-    if (found == Lookup::NoHandles) return HostStatus::NoHandles;
-  }
-  if (found == Lookup::Found) {
-    out.hostPath = childPath(directory, hostName);
-    if (statPath(out.hostPath, info)) describe(info, out);
-    return HostStatus::Ok;
-  }
-  // Nothing matches: a new file gets the component as the program spelled
-  // it, in its 8.3 shape with its letter case kept.
-  out.hostPath = childPath(directory, programToHost(last.shaped));
-  out.ambiguous = found == Lookup::Ambiguous;
-  return HostStatus::Ok;
-}
-
-HostStatus openForInput(const ResolvedFile& file, int& fd) {
-  fd = -1;
-  if (!file.exists) return HostStatus::NotFound;
-  if (!file.regular) return HostStatus::AccessDenied;
-  return openExisting(file, O_RDONLY, fd);
-}
-
-HostStatus openForOutput(const ResolvedFile& file, int& fd) {
-  fd = -1;
-  if (file.ambiguous) return HostStatus::AccessDenied;
-  if (file.exists) {
-    if (!file.regular) return HostStatus::AccessDenied;
-    return openExisting(file, O_WRONLY, fd);
-  }
-  const int created = openRetrying(file.hostPath.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-  if (created < 0) return openError(errno, true);
-  fd = created;
-  return HostStatus::Ok;
 }
 
 HostStatus cutToEmpty(int fd) {
@@ -421,29 +267,45 @@ HostStatus fileIdentity(int fd, FileIdentity& out) {
 
 std::string hostErrorText() { return std::strerror(errno); }
 
-std::string findFirstMatch(const NormalizedName& name) {
-  if (name.components.empty() && !name.lastIsEmpty) return {};
-  const bool patternSearch =
-      name.lastIsEmpty || name.components.back().dos.find_first_of("*?") != std::string::npos;
-  if (!patternSearch) {
-    ResolvedFile file;
-    if (resolveFile(name, file) != HostStatus::Ok || !file.exists || !file.regular) return {};
-    const std::size_t slash = file.hostPath.rfind('/');
-    return dosFormOf(std::string_view(file.hostPath).substr(slash + 1)).value_or(std::string{});
-  }
-  std::string directory;
-  if (resolveDirectories(name, directory) != HostStatus::Ok) return {};
-  const std::string pattern = name.lastIsEmpty ? "*.*" : name.components.back().dos;
-  std::vector<std::string> names;
-  if (listDirectory(directory, names) != HostStatus::Ok) return {};
-  std::sort(names.begin(), names.end());
-  for (const auto& entry : names) {
-    const auto dos = dosFormOf(entry);
-    if (!dos || !matchesDosPattern(*dos, pattern)) continue;
-    struct stat info;
-    if (statPath(childPath(directory, entry), info) && S_ISREG(info.st_mode)) return *dos;
-  }
-  return {};
+// The host's side of resolving names: "/" between components, below the
+// root "/"; the exact spelling first, letter case counts; no device names.
+namespace host {
+
+char separator() { return '/'; }
+std::optional<std::string> root(const NormalizedName&) { return std::string{}; }
+bool lookupIgnoresCase() { return false; }
+bool namesDevice(std::string_view) { return false; }
+
+std::optional<EntryFacts> factsOf(const std::string& path) {
+  struct stat info;
+  if (!statPath(path, info)) return std::nullopt;
+  return EntryFacts{S_ISDIR(info.st_mode), S_ISREG(info.st_mode), true};
 }
+
+HostStatus list(const std::string& directory, std::vector<HostEntry>& entries) {
+  return listDirectory(directory, entries);
+}
+
+void describe(const std::string& path, ResolvedFile& out) {
+  struct stat info;
+  if (!statPath(path, info)) return;
+  out.exists = true;
+  out.regular = S_ISREG(info.st_mode);
+  out.identity = identityOf(info);
+  out.readOnly = (info.st_mode & S_IWUSR) == 0;
+}
+
+HostStatus openExisting(const ResolvedFile& file, bool output, int& fd) {
+  return openRegular(file, output ? O_WRONLY : O_RDONLY, fd);
+}
+
+HostStatus create(const ResolvedFile& file, int& fd) {
+  const int created = openRetrying(file.hostPath.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+  if (created < 0) return openError(errno, true);
+  fd = created;
+  return HostStatus::Ok;
+}
+
+}  // namespace host
 
 }  // namespace tormex::platform

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/codepage.h"
+#include "platform/resolver.h"
 #include "platform/windows/widetext.h"
 
 namespace tormex::platform {
@@ -38,18 +38,6 @@ std::wstring hostCall(const std::string& path) {
   return L"\\\\?\\" + wide;
 }
 
-std::string childPath(const std::string& directory, std::string_view name) {
-  std::string path = directory;
-  path.push_back('\\');
-  path.append(name);
-  return path;
-}
-
-struct Entry {
-  std::string name;  // UTF-8
-  DWORD attributes = 0;
-};
-
 bool isDirectory(DWORD attributes) { return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
 bool isRegular(DWORD attributes) {
   return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
@@ -75,12 +63,19 @@ HostStatus listError(DWORD error) {
   }
 }
 
-// The entries of a host directory, "." and ".." left out, in byte order of
-// their names. An unreadable directory lists nothing; status tells why.
-HostStatus listDirectory(const std::string& directory, std::vector<Entry>& entries) {
+// What the host's attributes say about an entry. A hidden or system file
+// does not match a search, as on DOS.
+EntryFacts factsFrom(DWORD attributes) {
+  return {isDirectory(attributes), isRegular(attributes),
+          (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) == 0};
+}
+
+// The entries of a host directory, "." and ".." left out, with what their
+// attributes say. An unreadable directory lists nothing; status tells why.
+HostStatus listDirectory(const std::string& directory, std::vector<HostEntry>& entries) {
   entries.clear();
   WIN32_FIND_DATAW found;
-  const HANDLE search = ::FindFirstFileExW(hostCall(childPath(directory, "*")).c_str(),
+  const HANDLE search = ::FindFirstFileExW(hostCall(directory + "\\*").c_str(),
                                            FindExInfoBasic, &found, FindExSearchNameMatch,
                                            nullptr, FIND_FIRST_EX_LARGE_FETCH);
   if (search == INVALID_HANDLE_VALUE) {
@@ -91,11 +86,9 @@ HostStatus listDirectory(const std::string& directory, std::vector<Entry>& entri
   do {
     const std::wstring_view name = found.cFileName;
     if (name == L"." || name == L"..") continue;
-    entries.push_back({narrow(name), found.dwFileAttributes});
+    entries.push_back({narrow(name), factsFrom(found.dwFileAttributes)});
   } while (::FindNextFileW(search, &found));
   ::FindClose(search);
-  std::sort(entries.begin(), entries.end(),
-            [](const Entry& a, const Entry& b) { return a.name < b.name; });
   return HostStatus::Ok;
 }
 
@@ -120,58 +113,6 @@ bool isDeviceName(std::string_view name) {
          base[3] >= '1' && base[3] <= '9';
 }
 
-enum class Lookup { Found, Missing, Ambiguous, NoHandles };
-
-// Finds the host entry that a program component names in directory: the
-// name as the program spelled it, as the host finds it (ignoring case, its
-// own short names too), else the one entry whose DOS form equals the
-// component. With wantDirectory only directories count.
-Lookup lookUp(const std::string& directory, const NameComponent& component, bool wantDirectory,
-              std::string& hostName) {
-  const std::string spelled = programToHost(component.spelled);
-  if (const auto attributes = attributesOf(childPath(directory, spelled))) {
-    if (!wantDirectory || isDirectory(*attributes)) {
-      hostName = spelled;
-      return Lookup::Found;
-    }
-  }
-  std::vector<Entry> entries;
-  if (listDirectory(directory, entries) == HostStatus::NoHandles) return Lookup::NoHandles;
-  const Entry* match = nullptr;
-  int matches = 0;
-  for (const auto& entry : entries) {
-    if (wantDirectory && !isDirectory(entry.attributes)) continue;
-    const auto dos = dosFormOf(entry.name);
-    if (dos && *dos == component.dos) {
-      match = &entry;
-      ++matches;
-    }
-  }
-  if (matches == 0) return Lookup::Missing;
-  if (matches > 1) return Lookup::Ambiguous;
-  hostName = match->name;
-  return Lookup::Found;
-}
-
-HostStatus resolveDirectories(const NormalizedName& name, std::string& directory) {
-  directory = name.hostRoot;
-  std::size_t count = name.components.size();
-  if (!name.lastIsEmpty && count > 0) --count;
-  for (std::size_t i = 0; i < count; ++i) {
-    const auto& component = name.components[i];
-    if (component.fromHost) {
-      directory = childPath(directory, component.host);
-      continue;
-    }
-    std::string hostName;
-    const Lookup found = lookUp(directory, component, true, hostName);
-    if (found == Lookup::NoHandles) return HostStatus::NoHandles;
-    if (found != Lookup::Found) return HostStatus::PathNotFound;
-    directory = childPath(directory, hostName);
-  }
-  return HostStatus::Ok;
-}
-
 FileIdentity identityOf(const BY_HANDLE_FILE_INFORMATION& info) {
   return {info.dwVolumeSerialNumber,
           (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
@@ -180,10 +121,11 @@ FileIdentity identityOf(const BY_HANDLE_FILE_INFORMATION& info) {
 // What an existing entry is: its kind, and for a regular file its identity
 // (volume serial number and file index, so that short names and hard links
 // of one file are one file).
-void describe(const std::string& path, DWORD attributes, ResolvedFile& out) {
+void describeFrom(const std::string& path, DWORD attributes, ResolvedFile& out) {
   out.exists = true;
   out.regular = isRegular(attributes);
   out.readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+  out.hidden = !factsFrom(attributes).searchable;
   if (!out.regular) return;
   const HANDLE handle =
       ::CreateFileW(hostCall(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -244,7 +186,7 @@ HostStatus transferError(DWORD error) {
 
 // Opens an existing file and checks that what was opened is a file on a disk
 // (something may have taken its place since it was resolved).
-HostStatus openExisting(const ResolvedFile& file, bool output, int& fd) {
+HostStatus openRegular(const ResolvedFile& file, bool output, int& fd) {
   const DWORD access = output ? GENERIC_WRITE : GENERIC_READ;
   // Input allows others to read and write; output allows them to read.
   const DWORD share = output ? FILE_SHARE_READ : FILE_SHARE_READ | FILE_SHARE_WRITE;
@@ -369,69 +311,6 @@ NameStatus normalizeName(std::string_view fileSpec, NormalizedName& out) {
   return status;
 }
 
-HostStatus resolveFile(const NormalizedName& name, ResolvedFile& out) {
-  out = ResolvedFile{};
-  if (name.hostRoot.empty()) return HostStatus::PathNotFound;
-  std::string directory;
-  const HostStatus status = resolveDirectories(name, directory);
-  if (status != HostStatus::Ok) return status;
-  if (name.lastIsEmpty) {
-    // The name is a directory itself.
-    out.hostPath = name.components.empty() ? directory + "\\" : directory;
-    if (const auto attributes = attributesOf(out.hostPath)) describe(out.hostPath, *attributes, out);
-    return HostStatus::Ok;
-  }
-  if (name.components.empty()) return HostStatus::PathNotFound;
-  const auto& last = name.components.back();
-  if (!last.fromHost && isDeviceName(last.dos)) {
-    // A device is never opened, whatever the directory.
-    out.hostPath = childPath(directory, programToHost(last.shaped));
-    out.exists = true;
-    out.regular = false;
-    return HostStatus::Ok;
-  }
-  std::string hostName;
-  Lookup found = Lookup::Found;
-  if (last.fromHost) {
-    hostName = last.host;
-  } else {
-    found = lookUp(directory, last, false, hostName);
-    if (found == Lookup::NoHandles) return HostStatus::NoHandles;
-  }
-  if (found == Lookup::Found) {
-    out.hostPath = childPath(directory, hostName);
-    if (const auto attributes = attributesOf(out.hostPath)) describe(out.hostPath, *attributes, out);
-    return HostStatus::Ok;
-  }
-  // Nothing matches: a new file gets the component as the program spelled
-  // it, in its 8.3 shape with its letter case kept.
-  out.hostPath = childPath(directory, programToHost(last.shaped));
-  out.ambiguous = found == Lookup::Ambiguous;
-  return HostStatus::Ok;
-}
-
-HostStatus openForInput(const ResolvedFile& file, int& fd) {
-  fd = -1;
-  if (!file.exists) return HostStatus::NotFound;
-  if (!file.regular) return HostStatus::AccessDenied;
-  return openExisting(file, false, fd);
-}
-
-HostStatus openForOutput(const ResolvedFile& file, int& fd) {
-  fd = -1;
-  if (file.ambiguous) return HostStatus::AccessDenied;
-  if (file.exists) {
-    if (!file.regular) return HostStatus::AccessDenied;
-    return openExisting(file, true, fd);
-  }
-  const HANDLE handle = ::CreateFileW(hostCall(file.hostPath).c_str(), GENERIC_WRITE,
-                                      FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                                      nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return openError(::GetLastError(), true);
-  fd = toDescriptor(handle);
-  return HostStatus::Ok;
-}
-
 HostStatus cutToEmpty(int fd) {
   const HANDLE handle = toHandle(fd);
   LARGE_INTEGER start{};
@@ -506,34 +385,48 @@ HostStatus fileIdentity(int fd, FileIdentity& out) {
   return HostStatus::Ok;
 }
 
-std::string findFirstMatch(const NormalizedName& name) {
-  if (name.components.empty() && !name.lastIsEmpty) return {};
-  const bool patternSearch =
-      name.lastIsEmpty || name.components.back().dos.find_first_of("*?") != std::string::npos;
-  // A hidden or system file does not match a search, as on DOS.
-  const auto searchable = [](DWORD attributes) {
-    return isRegular(attributes) &&
-           (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) == 0;
-  };
-  if (!patternSearch) {
-    ResolvedFile file;
-    if (resolveFile(name, file) != HostStatus::Ok || !file.exists || !file.regular) return {};
-    const auto attributes = attributesOf(file.hostPath);
-    if (!attributes || !searchable(*attributes)) return {};
-    const std::size_t slash = file.hostPath.rfind('\\');
-    return dosFormOf(std::string_view(file.hostPath).substr(slash + 1)).value_or(std::string{});
-  }
-  std::string directory;
-  if (name.hostRoot.empty() || resolveDirectories(name, directory) != HostStatus::Ok) return {};
-  const std::string pattern = name.lastIsEmpty ? "*.*" : name.components.back().dos;
-  std::vector<Entry> entries;
-  if (listDirectory(directory, entries) != HostStatus::Ok) return {};
-  for (const auto& entry : entries) {
-    if (!searchable(entry.attributes)) continue;
-    const auto dos = dosFormOf(entry.name);
-    if (dos && matchesDosPattern(*dos, pattern)) return *dos;
-  }
-  return {};
+// The host's side of resolving names: "\\" between components, below the
+// name's drive or share; the host's own lookup ignores letter case (and
+// knows its short names); device names stand in every directory.
+namespace host {
+
+char separator() { return '\\'; }
+
+std::optional<std::string> root(const NormalizedName& name) {
+  if (name.hostRoot.empty()) return std::nullopt;
+  return name.hostRoot;
 }
+
+bool lookupIgnoresCase() { return true; }
+bool namesDevice(std::string_view dosName) { return isDeviceName(dosName); }
+
+std::optional<EntryFacts> factsOf(const std::string& path) {
+  const auto attributes = attributesOf(path);
+  if (!attributes) return std::nullopt;
+  return factsFrom(*attributes);
+}
+
+HostStatus list(const std::string& directory, std::vector<HostEntry>& entries) {
+  return listDirectory(directory, entries);
+}
+
+void describe(const std::string& path, ResolvedFile& out) {
+  if (const auto attributes = attributesOf(path)) describeFrom(path, *attributes, out);
+}
+
+HostStatus openExisting(const ResolvedFile& file, bool output, int& fd) {
+  return openRegular(file, output, fd);
+}
+
+HostStatus create(const ResolvedFile& file, int& fd) {
+  const HANDLE handle =
+      ::CreateFileW(hostCall(file.hostPath).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return openError(::GetLastError(), true);
+  fd = toDescriptor(handle);
+  return HostStatus::Ok;
+}
+
+}  // namespace host
 
 }  // namespace tormex::platform

@@ -1,0 +1,64 @@
+// Resolving DOS names against a host's directories: which host entry a
+// component names (the spelling, then the spelling ignoring case, then the
+// one entry of that DOS form), the directories of a name, which resolved
+// names may be opened, and the first file a search finds. The rules are the
+// same on every host; each host gives the few facts and calls they ask for.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dosname.h"
+#include "platform/hostfs.h"
+
+namespace tormex::platform {
+
+// What the host says about one entry (links followed).
+struct EntryFacts {
+  bool directory = false;
+  bool regular = false;    // a file on a disk: no directory, no device
+  bool searchable = true;  // a search may find it (the host may hide some)
+};
+
+// One entry of a host directory, by its host name (UTF-8). The listing may
+// already know the entry's facts; when it does not, they are asked for.
+struct HostEntry {
+  std::string name;
+  std::optional<EntryFacts> facts;
+};
+
+// The host calls that the rules stand on, one set for each kind of host.
+// The rules themselves are those of hostfs.h: resolveFile, openForInput,
+// openForOutput and findFirstMatch.
+namespace host {
+
+// The separator between the components of a host path.
+char separator();
+// The host path of the directory that a name's components start below, or
+// nothing when the name has none on this host.
+std::optional<std::string> root(const NormalizedName& name);
+// Whether looking an entry up by its path already ignores letter case.
+bool lookupIgnoresCase();
+// Whether a DOS name names a device, which every directory holds.
+bool namesDevice(std::string_view dosName);
+
+// The facts of the entry at a host path, or nothing when there is none.
+std::optional<EntryFacts> factsOf(const std::string& path);
+// The entries of a directory, "." and ".." left out, in any order. An
+// unreadable directory lists nothing; the status tells why.
+HostStatus list(const std::string& directory, std::vector<HostEntry>& entries);
+// Fills in what an existing entry is (kind, write protection, identity);
+// leaves out untouched when the entry cannot be asked about.
+void describe(const std::string& path, ResolvedFile& out);
+
+// Opens an existing regular file for reading or for writing, checking that
+// it still is one.
+HostStatus openExisting(const ResolvedFile& file, bool output, int& fd);
+// Creates a file that does not exist yet, exclusively, for writing.
+HostStatus create(const ResolvedFile& file, int& fd);
+
+}  // namespace host
+
+}  // namespace tormex::platform
