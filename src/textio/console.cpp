@@ -109,17 +109,18 @@ constexpr bool endsRun(unsigned char c) {
   return c <= '\r' && (c == '\r' || c == '\n' || c == '\t');
 }
 
-// The position of the first CR, LF or TAB from i on, or the size. Eight
-// bytes at a time while none of them is below 14.
+// The position of the first CR, LF or TAB from i on, or the size. Sixteen
+// bytes at a time, then eight, while none of them is below 14.
 std::size_t runEnd(std::string_view bytes, std::size_t i) {
   constexpr std::uint64_t kOnes = 0x0101010101010101u;
   constexpr std::uint64_t kHighBits = 0x8080808080808080u;
-  while (i + 8 <= bytes.size()) {
+  const auto below14 = [&](std::size_t at) {
     std::uint64_t word;
-    std::memcpy(&word, bytes.data() + i, 8);
-    if (((word - kOnes * 14) & ~word & kHighBits) != 0) break;
-    i += 8;
-  }
+    std::memcpy(&word, bytes.data() + at, 8);
+    return (word - kOnes * 14) & ~word & kHighBits;
+  };
+  while (i + 16 <= bytes.size() && (below14(i) | below14(i + 8)) == 0) i += 16;
+  while (i + 8 <= bytes.size() && below14(i) == 0) i += 8;
   while (i < bytes.size() && !endsRun(static_cast<unsigned char>(bytes[i]))) ++i;
   return i;
 }
