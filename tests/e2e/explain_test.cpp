@@ -42,10 +42,8 @@ Tree goodInputs() {
 
 RunResult runWith(const TempDir& dir, std::vector<std::string> arguments) {
   RunOptions options;
-  options.workingDirectory = dir.path();
-  options.environment = baseEnvironment();
   options.arguments = std::move(arguments);
-  return runProgram(options);
+  return runInDirectory(dir, std::move(options));
 }
 
 // ---- --help, --version and other arguments -----------------------------

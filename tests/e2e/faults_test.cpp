@@ -80,12 +80,6 @@ Tree with(Tree tree, const Tree& more) {
   return tree;
 }
 
-RunResult runIn(const TempDir& dir, RunOptions options = {}) {
-  options.workingDirectory = dir.path();
-  options.environment = baseEnvironment();
-  return runProgram(options);
-}
-
 // A run in a fresh directory holding tree.
 struct Outcome {
   int status = -1;
@@ -96,7 +90,7 @@ struct Outcome {
 Outcome convert(const Tree& tree, RunOptions options = {}) {
   TempDir dir;
   writeTree(dir, tree);
-  const RunResult result = runIn(dir, options);
+  const RunResult result = runInDirectory(dir, options);
   return {result.exitStatus, maskReportLine(result.output), readTree(dir.path())};
 }
 
@@ -209,7 +203,7 @@ TEST(Faults, FileSizeLimitIsDiskFull) {
     writeTree(dir, before);
     RunOptions options;
     options.fileSizeLimit = static_cast<long>(limit);
-    const RunResult result = runIn(dir, options);
+    const RunResult result = runInDirectory(dir, options);
     EXPECT_EQ(result.signal, 0) << limit;
     EXPECT_EQ(result.exitStatus, 255) << limit;
     EXPECT_EQ(maskReportLine(result.output), kRecordA + report("Disk full", kConverter)) << limit;
@@ -245,7 +239,7 @@ TEST(Faults, OutputFileThatCannotBeWritten) {
     c.make(dir.path() / "OUT1.sr");
     const Tree made = readTree(dir.path());
     const auto type = fs::symlink_status(dir.path() / "OUT1.sr").type();
-    const RunResult result = runIn(dir);
+    const RunResult result = runInDirectory(dir);
     EXPECT_EQ(result.exitStatus, 255) << c.what;
     EXPECT_EQ(maskReportLine(result.output), kRecordA + report("Path/File access error", kWriter)) << c.what;
     EXPECT_EQ(readTree(dir.path()), with(made, {{"OUT.sr", kHeader + kRecordA}})) << c.what;
@@ -333,7 +327,7 @@ TEST(Faults, DataFileOrTemplateThatIsNoFile) {
       before.erase(name);
       writeTree(dir, before);
       kind.make(dir.path() / name);
-      const RunResult result = runIn(dir);
+      const RunResult result = runInDirectory(dir);
       EXPECT_EQ(result.exitStatus, 1) << kind.what << " " << name;
       EXPECT_EQ(result.output, name + kIsNotFound + kCrLf) << kind.what << " " << name;
       EXPECT_EQ(readTree(dir.path()), before) << kind.what << " " << name;
@@ -730,7 +724,7 @@ bool convertOnReadOnlyFileSystem(const Tree& tree, const Tree& files, Outcome& o
     }
     std::string answer = "-";
     if (ready) {
-      const RunResult result = runIn(dir);
+      const RunResult result = runInDirectory(dir);
       answer = std::to_string(result.exitStatus) + " " + maskReportLine(result.output);
     }
     const ssize_t written = ::write(channel[1], answer.data(), answer.size());
@@ -801,7 +795,7 @@ TEST(Faults, DoubleByteLeadBeforeASeparatorOrControlByte) {
     const Tree before = inputs(kLineA + kCrLf, kModel, settingsFile(base));
     writeTree(dir, before);
     fs::create_directory(dir.path() / "A\x81");
-    const RunResult result = runIn(dir);
+    const RunResult result = runInDirectory(dir);
     EXPECT_EQ(result.exitStatus, 255) << base;
     EXPECT_EQ(maskReportLine(result.output), report("Bad file name", kWriter)) << base;
     EXPECT_EQ(readTree(dir.path()), before) << base;

@@ -278,20 +278,12 @@ std::string dataLines(int count, std::size_t length) {
   return data;
 }
 
-// A run in dir with standard output on a pipe.
-RunResult runRedirected(const TempDir& dir) {
-  RunOptions options;
-  options.workingDirectory = dir.path();
-  options.environment = baseEnvironment();
-  return runProgram(options);
-}
-
 // A normal run with standard output on a pipe: what the output files hold
 // when nothing disturbs the program.
 std::map<std::string, std::string> referenceFiles(const std::string& data) {
   TempDir dir;
   writeSetup(dir, data);
-  const RunResult result = runRedirected(dir);
+  const RunResult result = runInDirectory(dir);
   EXPECT_EQ(result.exitStatus, 0) << result.output;
   return readTree(dir.path());
 }
@@ -513,7 +505,7 @@ TEST(TerminalNeedsConverter, LongRecordLinesWrapAtColumn80) {
   // Redirected, the column just counts on: both long lines get the empty line.
   TempDir again;
   writeSetup(again, data);
-  const RunResult redirected = runRedirected(again);
+  const RunResult redirected = runInDirectory(again);
   EXPECT_EQ(redirected.output,
             r85 + "\r\n\r\n" + recordLine(line80) + "\r\n\r\n" + recordLine(lineShort) + "\r\n");
 }

@@ -113,6 +113,12 @@ const std::vector<std::string>& fourColumnTemplateLines() {
 
 std::vector<std::string> baseEnvironment() { return {"PATH=/usr/bin:/bin", "LANG=C.UTF-8"}; }
 
+RunResult runInDirectory(const TempDir& dir, RunOptions options) {
+  options.workingDirectory = dir.path();
+  options.environment = baseEnvironment();
+  return runProgram(options);
+}
+
 #ifndef _WIN32
 namespace {
 

@@ -120,6 +120,9 @@ const std::vector<std::string>& fourColumnTemplateLines();
 // A minimal environment for runs: a PATH without the settings file.
 std::vector<std::string> baseEnvironment();
 
+// A run in dir with that environment and the other options as given.
+RunResult runInDirectory(const TempDir& dir, RunOptions options = {});
+
 // A failure report's address with its line masked: the line half of every
 // "at address SSSS:LLLL" becomes "????", so that it does not change with
 // every edit of the code, while the source file's number is compared.

@@ -24,13 +24,6 @@ std::string settingsWithBase(const std::string& base) {
   return settings;
 }
 
-RunResult runIn(const TempDir& dir) {
-  RunOptions options;
-  options.workingDirectory = dir.path();
-  options.environment = baseEnvironment();
-  return runProgram(options);
-}
-
 void copyExample(const TempDir& dir) {
   fs::copy(sourceDir() / "examples", dir.path(), fs::copy_options::recursive);
 }
@@ -44,7 +37,7 @@ TEST(WindowsRuns, ADeviceNameAsOutputIsRefused) {
     TempDir dir;
     copyExample(dir);
     writeFile(dir.path() / "TORMEX.MEM", settingsWithBase(base));
-    const RunResult result = runIn(dir);
+    const RunResult result = runInDirectory(dir);
     EXPECT_TRUE(reports(result, "Path/File access error")) << base << ": " << result.output;
   }
 }
@@ -54,7 +47,7 @@ TEST(WindowsRuns, AReadOnlyOutputFileIsRefusedAndKept) {
   copyExample(dir);
   const fs::path output = dir.write("KEKKA.sr", "kept");
   ASSERT_TRUE(::SetFileAttributesW(output.c_str(), FILE_ATTRIBUTE_READONLY));
-  const RunResult result = runIn(dir);
+  const RunResult result = runInDirectory(dir);
   EXPECT_TRUE(reports(result, "Path/File access error")) << result.output;
   ::SetFileAttributesW(output.c_str(), FILE_ATTRIBUTE_NORMAL);
   EXPECT_EQ(readFile(output), "kept");
@@ -68,12 +61,12 @@ TEST(WindowsRuns, AnOutputFileHeldByAnotherProgramIsPermissionDenied) {
   const HANDLE held = ::CreateFileW(output.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
                                     nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
-  const RunResult result = runIn(dir);
+  const RunResult result = runInDirectory(dir);
   ::CloseHandle(held);
   EXPECT_TRUE(reports(result, "Permission denied")) << result.output;
   EXPECT_EQ(readFile(output), "held");
   // Once it is let go, the run goes through and writes what every host writes.
-  const RunResult again = runIn(dir);
+  const RunResult again = runInDirectory(dir);
   EXPECT_EQ(again.exitStatus, 0);
   EXPECT_EQ(readFile(output), readFile(sourceDir() / "examples" / "expected" / "KEKKA.sr"));
 }
