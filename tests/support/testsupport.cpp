@@ -224,7 +224,12 @@ RunResult runProgram(const RunOptions& options) {
   if (options.input) {
     const std::string& bytes = *options.input;
     std::size_t done = 0;
-    ::signal(SIGPIPE, SIG_IGN);
+    // A program that ends before it read all of its input makes this write
+    // fail with EPIPE instead of ending the test. A handler, unlike an
+    // ignored disposition, is never passed on to a program started later.
+    struct sigaction quiet {};
+    quiet.sa_handler = [](int) {};
+    ::sigaction(SIGPIPE, &quiet, nullptr);
     while (done < bytes.size()) {
       const ssize_t n = ::write(inPipe[1], bytes.data() + done, bytes.size() - done);
       if (n <= 0) break;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/hostconsole.h"
 #include "support/testsupport.h"
 #include "textio/console.h"
 
@@ -458,7 +459,7 @@ std::string alphabet(std::size_t n) {
 // SIGXFSZ ignored, so that the write comes back short.
 int writeWithFileSizeLimit(long limitBytes, std::size_t bytes) {
   return failureInChild([&] {
-    ::signal(SIGXFSZ, SIG_IGN);
+    platform::ignoreBreakKeyAndWriteSignals();
     const rlimit limit{static_cast<rlim_t>(limitBytes), static_cast<rlim_t>(limitBytes)};
     ::setrlimit(RLIMIT_FSIZE, &limit);
     try {

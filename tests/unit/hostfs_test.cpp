@@ -10,6 +10,7 @@
 
 #include <filesystem>
 
+#include "platform/hostconsole.h"
 #include "support/testsupport.h"
 
 namespace tormex::platform {
@@ -263,7 +264,8 @@ TEST(HostFsWrite, ShortWriteReportsWhatWasTaken) {
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    ::signal(SIGXFSZ, SIG_IGN);
+    // As the program runs: the write comes back short instead of the signal.
+    ignoreBreakKeyAndWriteSignals();
     const rlimit limit{100, 100};
     ::setrlimit(RLIMIT_FSIZE, &limit);
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT, 0644);
