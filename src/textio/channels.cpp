@@ -591,7 +591,9 @@ std::uint32_t lastLineRead(int channel) {
 void writeText(Destination to, std::string_view text, bool lineEnd, CallSite site) {
   if (to.isConsole()) {
     if (consoleColumn() > kScreenWidth) consoleLineEnd();
-    consoleWrite(text);
+    // An empty text before a line end shows nothing, and the line end
+    // flushes where the write would have.
+    if (!text.empty() || !lineEnd) consoleWrite(text);
     if (lineEnd) consoleLineEnd();
     return;
   }

@@ -259,7 +259,7 @@ void consoleWrite(std::string_view bytes) {
 }
 
 void consoleLineEnd() {
-  if (consoleOutputIsTerminal()) {
+  if (console.encoder != nullptr) {
     consoleWrite("\r");
     return;
   }
