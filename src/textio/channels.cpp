@@ -599,7 +599,15 @@ void writeText(Destination to, std::string_view text, bool lineEnd, CallSite sit
   }
   Channel& ch = outputChannel(to.channel, site);
   appendOutput(ch, text.data(), text.size(), site);
-  if (lineEnd) appendOutput(ch, "\r\n", 2, site);
+  if (!lineEnd) return;
+  // The line end, in place while the buffer has room after it.
+  if (kOutputBlockSize - ch.count > 2) {
+    ch.buffer[ch.count] = kCr;
+    ch.buffer[ch.count + 1] = kLf;
+    ch.count += 2;
+  } else {
+    appendOutput(ch, "\r\n", 2, site);
+  }
 }
 
 void writeBytes(Destination to, std::string_view bytes, CallSite site) {
