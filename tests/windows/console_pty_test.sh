@@ -14,10 +14,17 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0
 
-# Keys typed again and again, once a second after a start-up pause: those
-# typed before the wait are discarded, the first one during it ends it.
+# Keys typed again and again, once a second, from the moment the prompt is
+# on the console: those typed before the wait are discarded, the first one
+# during it ends it. Nothing is typed earlier: until Wine has taken the
+# terminal for its console, the terminal is still in cooked mode, and a
+# Ctrl-C there stops Wine itself while it starts (which happened on a
+# loaded machine, with a fixed start-up pause in place of this).
 keys() {
-  sleep 2
+  for _ in $(seq 600); do
+    grep -q "Hit any key to return to system" "$work/console" 2>/dev/null && break
+    sleep 0.2
+  done
   for _ in $(seq 60); do
     printf '%b' "$1"
     sleep 1
@@ -26,6 +33,8 @@ keys() {
 
 onConsole() {
   local input=$1 status=0
+  # The typist watches this file for the prompt: none left from a run before.
+  rm -f "$work/console"
   if [ -n "$input" ]; then
     keys "$input" | timeout 120 script -qfec "$run" /dev/null >"$work/console" || status=$?
   else
@@ -59,7 +68,7 @@ for key in x '\003'; do
   rm -rf "$work/failure"
   cp -r "$source/tests/e2e/cases/data-file-as-output-refused/before" "$work/failure"
   status=$(cd "$work/failure" && onConsole "$key")
-  expect "key $key ends the key wait after the report" '[ "$status" = 255 ]'
+  expect "key $key ends the key wait after the report (status $status)" '[ "$status" = 255 ]'
   expect "the prompt is shown" 'grep -q "Hit any key to return to system" "$work/console"'
 done
 exit "$failed"
