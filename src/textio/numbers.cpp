@@ -120,73 +120,6 @@ struct Cursor {
   }
 };
 
-// The same walk over plain bytes, for the usual number: what `current` is
-// for a byte below 0x80 (blanks as ' ', letters in upper case, a comma as
-// kNoCharacter), kNoCharacter for every byte above. It stops at a lead byte
-// and at a comma, where the Cursor reads on or the bytes looked at end, so
-// it stands for the Cursor only on a text it reads to the end.
-constexpr std::array<char, 256> kPlainCharacters = [] {
-  std::array<char, 256> table{};
-  for (int c = 0; c < 0x80; ++c) {
-    char& seen = table[static_cast<std::size_t>(c)];
-    seen = static_cast<char>(c);
-    if (c == '\t' || c == '\n' || c == '\r') seen = ' ';
-    if (c >= 'a' && c <= 'z') seen = static_cast<char>(c - 'a' + 'A');
-    if (c == ',') seen = kNoCharacter;
-  }
-  return table;
-}();
-
-struct ByteCursor {
-  const unsigned char* at;
-  const unsigned char* end;
-  char current = kNoCharacter;
-
-  void look() { current = at == end ? kNoCharacter : kPlainCharacters[*at]; }
-
-  void advance() {
-    ++at;
-    look();
-  }
-
-  void skipBlanks() {
-    while (current == ' ') advance();
-  }
-
-  // Numbers in fixed-width fields are padded with spaces: the spaces in
-  // front, eight at a time while there are as many.
-  void skipLeadingSpaces() {
-    constexpr std::uint64_t kEightSpaces = 0x2020202020202020u;
-    std::uint64_t word = 0;
-    while (end - at >= 8 && (std::memcpy(&word, at, 8), word == kEightSpaces)) at += 8;
-    if constexpr (std::endian::native == std::endian::little) {
-      // The first byte that is no space, from the lowest byte of the word
-      // that differs from eight spaces.
-      if (end - at >= 8) {
-        at += std::countr_zero(word ^ kEightSpaces) / 8;
-        look();
-        return;
-      }
-    }
-    while (at != end && *at == ' ') ++at;
-    look();
-  }
-
-  bool atDigit() const { return current >= '0' && current <= '9'; }
-  int digit() const { return current - '0'; }
-
-  // The same, a run of digit bytes at a time.
-  template <class Take>
-  void forEachDigit(Take take) {
-    while (atDigit()) {
-      for (unsigned d; at != end && (d = static_cast<unsigned>(*at) - '0') < 10; ++at) {
-        take(static_cast<int>(d));
-      }
-      look();
-      skipBlanks();
-    }
-  }
-};
 
 // Space, TAB, LF or CR: one test of a bit mask.
 constexpr bool isBlankByte(unsigned char c) {
@@ -334,8 +267,8 @@ struct DecimalNumber {
 // Digits before or after the point, blanks between them skipped. m takes
 // the first 19 significant digits (leading zeros leave it at 0); digits
 // beyond them only move the power.
-template <bool kAfterPoint, class Reader>
-void readDigits(Reader& c, DecimalNumber& n) {
+template <bool kAfterPoint>
+void readDigits(Cursor& c, DecimalNumber& n) {
   if (!c.atDigit()) return;
   n.sawDigit = true;
   std::uint64_t m = n.m;
@@ -354,8 +287,7 @@ void readDigits(Reader& c, DecimalNumber& n) {
 }
 
 // A sign, then blanks.
-template <class Reader>
-bool readSign(Reader& c) {
+bool readSign(Cursor& c) {
   if (c.current != '+' && c.current != '-') return false;
   const bool negative = c.current == '-';
   c.advance();
@@ -367,8 +299,7 @@ bool readSign(Reader& c) {
 // a sign, digits and one point, then the exponent: E or D, a sign and
 // digits (none means 0), which belongs only to a number that has digits.
 // Blanks count nowhere. The cursor is left on what follows.
-template <class Reader>
-DecimalNumber readDecimal(Reader& c) {
+DecimalNumber readDecimal(Cursor& c) {
   DecimalNumber n;
   n.negative = readSign(c);
   readDigits<false>(c, n);
@@ -471,19 +402,77 @@ Double usualDecimalValue(const DecimalNumber& n, CallSite site) {
   return result;
 }
 
-// The text-to-number rule on the bytes looked at.
+// The first byte past the spaces in front: numbers in fixed-width fields
+// are padded with them, so they go eight at a time while there are as many.
+const unsigned char* skipLeadingSpaces(const unsigned char* at, const unsigned char* end) {
+  constexpr std::uint64_t kEightSpaces = 0x2020202020202020u;
+  std::uint64_t word = 0;
+  while (end - at >= 8 && (std::memcpy(&word, at, 8), word == kEightSpaces)) at += 8;
+  if constexpr (std::endian::native == std::endian::little) {
+    // The first byte that is no space, from the lowest byte of the word
+    // that differs from eight spaces.
+    if (end - at >= 8) return at + std::countr_zero(word ^ kEightSpaces) / 8;
+  }
+  while (at != end && *at == ' ') ++at;
+  return at;
+}
+
+// The usual text, read in one pass over its bytes: spaces, a sign, at most
+// 18 digits with one point among or after them, an exponent (E or D in
+// either case, a sign and digits), then spaces to the end. With so few
+// digits m takes every one of them. False for every other text (blanks
+// between the parts, a comma, a byte above 0x7F, a type suffix, no digit
+// at all, more digits), which the whole rule reads from its start.
+bool readUsualNumber(const unsigned char* at, const unsigned char* end, DecimalNumber& n) {
+  constexpr std::ptrdiff_t kUsualDigits = 18;
+  at = skipLeadingSpaces(at, end);
+  if (at == end) return true;  // blanks only: 0
+  n.negative = *at == '-';
+  if (*at == '-' || *at == '+') ++at;
+  std::uint64_t m = 0;
+  unsigned d = 0;
+  const unsigned char* const first = at;
+  while (at != end && (d = static_cast<unsigned>(*at) - '0') < 10) {
+    m = m * 10 + d;
+    ++at;
+  }
+  std::ptrdiff_t digits = at - first;
+  int power = 0;
+  if (at != end && *at == '.') {
+    const unsigned char* const fraction = ++at;
+    while (at != end && (d = static_cast<unsigned>(*at) - '0') < 10) {
+      m = m * 10 + d;
+      ++at;
+    }
+    power = -static_cast<int>(at - fraction);
+    digits += at - fraction;
+  }
+  if (digits == 0 || digits > kUsualDigits) return false;
+  if (at != end && ((*at | 0x20) == 'e' || (*at | 0x20) == 'd')) {
+    ++at;
+    const bool negativeExponent = at != end && *at == '-';
+    if (at != end && (*at == '-' || *at == '+')) ++at;
+    int value = 0;
+    while (at != end && (d = static_cast<unsigned>(*at) - '0') < 10) {
+      if (value < 100000) value = value * 10 + static_cast<int>(d);  // far beyond any Double
+      ++at;
+    }
+    power += negativeExponent ? -value : value;
+  }
+  while (at != end && *at == ' ') ++at;
+  if (at != end) return false;
+  n.m = m;
+  n.power = power;
+  n.sawDigit = true;
+  return true;
+}
+
+// The text-to-number rule on the bytes looked at: the usual text in one
+// pass, any other with the whole rule.
 Double convert(std::string_view looked, CallSite site) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(looked.data());
-  const auto* const end = bytes + looked.size();
-
-  // The usual text: a decimal number in ASCII that runs to the end of the
-  // text. Anything after the number (a byte above 0x7F, a comma, "&", a
-  // type suffix) sends the text to the whole rule, from its start.
-  ByteCursor plain{bytes, end};
-  plain.skipLeadingSpaces();
-  plain.skipBlanks();
-  const DecimalNumber usual = readDecimal(plain);
-  if (plain.at == end) return usualDecimalValue(usual, site);
+  DecimalNumber usual;
+  if (readUsualNumber(bytes, bytes + looked.size(), usual)) return usualDecimalValue(usual, site);
   return convertWhole(looked, site);
 }
 
