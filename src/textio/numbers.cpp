@@ -324,21 +324,21 @@ DecimalNumber readDecimal(Cursor& c) {
 
 // The value of the decimal number: m x 10^power rounded to 64 bits, then
 // to a Double.
-Double decimalValue(const DecimalNumber& n, CallSite site) {
+Double decimalValue(bool negative, std::uint64_t m, int power, CallSite site) {
   Double result = 0;
-  if (n.m != 0) {
+  if (m != 0) {
     // m x 10^power lies in [10^magnitude, 10^(magnitude + 1)).
     int digits = 1;
-    for (std::uint64_t rest = n.m / 10; rest != 0; rest /= 10) ++digits;
-    const int magnitude = digits - 1 + n.power;
+    for (std::uint64_t rest = m / 10; rest != 0; rest /= 10) ++digits;
+    const int magnitude = digits - 1 + power;
     if (magnitude > kLargestMagnitude) raiseFailure(FailureCode::Overflow, kBeyondDouble, site);
     if (magnitude >= kSmallestMagnitude) {
-      const Extended scaled = Extended::scaledByPowerOfTen(n.m, n.power);
+      const Extended scaled = Extended::scaledByPowerOfTen(m, power);
       if (scaled >= std::numeric_limits<Double>::max()) {
         raiseFailure(FailureCode::Overflow, kBeyondDouble, site);
       }
       result = scaled.toDouble();
-      if (n.negative && result != 0) result = -result;  // no negative zero
+      if (negative && result != 0) result = -result;  // no negative zero
     }
   }
   return result;
@@ -368,17 +368,17 @@ constexpr std::array<std::uint64_t, 20> kWholePowersOf10 = [] {
 //   side), x lies at least 2^(t-53) / 5^k from it, more than half a unit
 //   of 64 bits (2^(t-64)) since 5^k < 2^11.
 // Any other number: decimalValue.
-Double usualDecimalValue(const DecimalNumber& n, CallSite site) {
+Double usualDecimalValue(bool negative, std::uint64_t m, int power, CallSite site) {
   double magnitude = 0;
-  if (n.power <= 0 && n.power >= -kExactQuotientDecimals && n.m < kExactInDouble) {
-    magnitude = static_cast<double>(n.m) / kPowersOf10[static_cast<std::size_t>(-n.power)];
-  } else if (n.power > 0 && n.power < static_cast<int>(kWholePowersOf10.size()) &&
-             n.m <= UINT64_MAX / kWholePowersOf10[static_cast<std::size_t>(n.power)]) {
-    magnitude = static_cast<double>(n.m * kWholePowersOf10[static_cast<std::size_t>(n.power)]);
+  if (power <= 0 && power >= -kExactQuotientDecimals && m < kExactInDouble) {
+    magnitude = static_cast<double>(m) / kPowersOf10[static_cast<std::size_t>(-power)];
+  } else if (power > 0 && power < static_cast<int>(kWholePowersOf10.size()) &&
+             m <= UINT64_MAX / kWholePowersOf10[static_cast<std::size_t>(power)]) {
+    magnitude = static_cast<double>(m * kWholePowersOf10[static_cast<std::size_t>(power)]);
   } else {
-    return decimalValue(n, site);
+    return decimalValue(negative, m, power, site);
   }
-  return n.negative && n.m != 0 ? -magnitude : magnitude;  // no negative zero
+  return negative && m != 0 ? -magnitude : magnitude;  // no negative zero
 }
 
 // The text-to-number rule on the bytes looked at, character by character.
@@ -397,7 +397,7 @@ Double usualDecimalValue(const DecimalNumber& n, CallSite site) {
     return value;
   }
   const DecimalNumber number = readDecimal(c);
-  const Double result = decimalValue(number, site);
+  const Double result = decimalValue(number.negative, number.m, number.power, site);
   checkSuffix(c.current, result, number.exponent, number.beyondFourDecimals, site);
   return result;
 }
@@ -417,13 +417,20 @@ const unsigned char* skipLeadingSpaces(const unsigned char* at, const unsigned c
   return at;
 }
 
+// A usual number: m x 10^power, negative or not.
+struct UsualNumber {
+  bool negative = false;
+  std::uint64_t m = 0;
+  int power = 0;
+};
+
 // The usual text, read in one pass over its bytes: spaces, a sign, at most
 // 18 digits with one point among or after them, an exponent (E or D in
 // either case, a sign and digits), then spaces to the end. With so few
 // digits m takes every one of them. False for every other text (blanks
 // between the parts, a comma, a byte above 0x7F, a type suffix, no digit
 // at all, more digits), which the whole rule reads from its start.
-bool readUsualNumber(const unsigned char* at, const unsigned char* end, DecimalNumber& n) {
+bool readUsualNumber(const unsigned char* at, const unsigned char* end, UsualNumber& n) {
   constexpr std::ptrdiff_t kUsualDigits = 18;
   at = skipLeadingSpaces(at, end);
   if (at == end) return true;  // blanks only: 0
@@ -463,7 +470,6 @@ bool readUsualNumber(const unsigned char* at, const unsigned char* end, DecimalN
   if (at != end) return false;
   n.m = m;
   n.power = power;
-  n.sawDigit = true;
   return true;
 }
 
@@ -471,8 +477,10 @@ bool readUsualNumber(const unsigned char* at, const unsigned char* end, DecimalN
 // pass, any other with the whole rule.
 Double convert(std::string_view looked, CallSite site) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(looked.data());
-  DecimalNumber usual;
-  if (readUsualNumber(bytes, bytes + looked.size(), usual)) return usualDecimalValue(usual, site);
+  UsualNumber usual;
+  if (readUsualNumber(bytes, bytes + looked.size(), usual)) {
+    return usualDecimalValue(usual.negative, usual.m, usual.power, site);
+  }
   return convertWhole(looked, site);
 }
 
