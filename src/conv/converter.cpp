@@ -198,6 +198,13 @@ struct FieldPositions {
   std::optional<Integer> start;   // round((k - 1) * w + 1)
   std::optional<Integer> length;  // round(w)
   std::optional<Integer> before;  // round((k - 1) * w)
+  // The usual field, worked out before the first line where no position
+  // of it fails: it is bytes [from, from + count) of every line of at
+  // least `end` bytes.
+  bool usual = false;
+  Integer usualEnd = 0;
+  std::size_t from = 0;
+  std::size_t count = 0;
 };
 
 struct ColumnPlan {
@@ -261,6 +268,10 @@ std::string_view columnValue(std::string_view line, Integer k, Single w,
                              std::string_view defaultText, FieldPositions& at) {
   if (k == 0) return defaultText;
   const auto length = static_cast<Integer>(line.size());
+  if (at.usual && at.usualEnd <= length) {
+    if (at.from >= line.size()) return {};
+    return {line.data() + at.from, std::min(line.size() - at.from, at.count)};
+  }
   if (known(at.end, [&] { return roundProduct(k, w); }) <= length) {
     return middleView(line, known(at.start, [&] { return roundProduct(k - 1, w, 1); }),
                       known(at.length, [&] { return roundToInteger(w); }));
@@ -269,6 +280,30 @@ std::string_view columnValue(std::string_view line, Integer k, Single w,
     return rightView(line, roundProduct(1 - k, w, length));
   }
   return defaultText;
+}
+
+// The positions of every field whose positions are all within their limits
+// (the others are worked out line by line, and fail on the first line that
+// reaches them).
+void planFieldPositions(const Settings& settings, RecordPlan& plan) {
+  const Single w = settings.fieldWidth;
+  for (int i = 2; i <= plan.columns; ++i) {
+    const Integer k = settings.fieldNumbers[static_cast<std::size_t>(i)];
+    if (k == 0) continue;
+    FieldPositions& at = plan.column[static_cast<std::size_t>(i)].positions;
+    try {
+      const Integer end = roundProduct(k, w);
+      const Integer start = roundProduct(static_cast<Integer>(k - 1), w, 1);
+      const Integer count = roundToInteger(w);
+      if (start < 1 || count < 0) continue;
+      at.usual = true;
+      at.usualEnd = end;
+      at.from = static_cast<std::size_t>(start - 1);
+      at.count = static_cast<std::size_t>(count);
+    } catch (const Failure&) {
+      // Left to the lines, which fail where the program would.
+    }
+  }
 }
 
 // A record line on its way to the output file and the console. Every piece
@@ -561,6 +596,7 @@ void convertProfileData(const Settings& settings) {
 
   const auto plan = std::make_unique<RecordPlan>();
   planRecordLine(*header, *plan);
+  planFieldPositions(settings, *plan);
 
   try {
     openChannel(settings.dataFileName, kDataChannel, ChannelMode::Input);
