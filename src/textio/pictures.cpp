@@ -801,7 +801,7 @@ namespace {
 
 // Appends the planned picture's frame (its literals with the field's fill
 // between them) and returns where the field starts.
-char* appendFrame(PieceBuffer& out, const PlannedPicture& p) {
+inline char* appendFrame(PieceBuffer& out, const PlannedPicture& p) {
   char* frame = nullptr;
   if (p.frame.size() <= PlannedPicture::kShortFrame) {
     frame = out.extend(p.frame.size(), PlannedPicture::kShortFrame);
