@@ -3,8 +3,12 @@
 // and blanks in front of a number change nothing. A plain decimal number of
 // at most 19 significant digits and 128 bytes (all that is looked at) is
 // its exact value rounded once to a 64-bit significand (what strtold does)
-// and then to a Double.
+// and then to a Double. The usual text's one-pass reading agrees with the
+// whole rule.
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -85,6 +89,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string copy(text);
     const auto expected = static_cast<Double>(std::strtold(copy.c_str(), nullptr));
     FUZZ_CHECK(*value == expected);
+  }
+
+  // The usual text read in one pass gives what the whole rule gives: after
+  // a comma, which ends the bytes looked at, the whole rule reads the text.
+  // ASCII only, so that the comma cannot become the second byte of a pair.
+  if (text.size() < 128 && std::all_of(text.begin(), text.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x80;
+      })) {
+    const auto whole = tryConvert(plain, std::string(text) + ",");
+    FUZZ_CHECK(value.has_value() == whole.has_value());
+    if (value) FUZZ_CHECK(std::bit_cast<std::uint64_t>(*value) == std::bit_cast<std::uint64_t>(*whole));
   }
 
   // A minus in front of a number that starts with a digit negates it.
