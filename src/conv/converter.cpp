@@ -198,9 +198,9 @@ struct FieldPositions {
   std::optional<Integer> start;   // round((k - 1) * w + 1)
   std::optional<Integer> length;  // round(w)
   std::optional<Integer> before;  // round((k - 1) * w)
-  // The usual field, worked out before the first line where no position
-  // of it fails: it is bytes [from, from + count) of every line of at
-  // least `end` bytes.
+  // A field none of whose positions fails, worked out before the first
+  // line: bytes [from, from + count) of every line of at least usualEnd
+  // bytes.
   bool usual = false;
   Integer usualEnd = 0;
   std::size_t from = 0;

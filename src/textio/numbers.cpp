@@ -120,7 +120,6 @@ struct Cursor {
   }
 };
 
-
 // Space, TAB, LF or CR: one test of a bit mask.
 constexpr bool isBlankByte(unsigned char c) {
   constexpr std::uint64_t kBlanks =
