@@ -50,13 +50,15 @@ constexpr tcflag_t kCookedFlags = ICANON | ECHO | ISIG;
 // error) on the terminal, standard input on it too or on /dev/null, or
 // standard output on a pipe while standard input stays on the terminal.
 // The test keeps the terminal's other side open, so it can read its
-// settings at any time, also after the program has ended.
+// settings at any time, also after the program has ended. Keys typed ahead
+// are typed (and echoed) before the program starts.
 class PtyRun {
  public:
   enum class Wiring { BothOnTerminal, InputFromDevNull, OutputToPipe };
 
   PtyRun(const fs::path& directory, Wiring wiring = Wiring::BothOnTerminal,
-         std::vector<std::string> environment = baseEnvironment()) {
+         std::vector<std::string> environment = baseEnvironment(),
+         const std::string& typedAhead = "") {
     winsize size{};
     size.ws_row = 25;
     size.ws_col = 80;
@@ -71,6 +73,7 @@ class PtyRun {
     initial_.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
     ::tcsetattr(slave_, TCSANOW, &initial_);
     ::tcgetattr(slave_, &initial_);
+    if (!typedAhead.empty()) type(typedAhead);
     int pipeEnds[2] = {-1, -1};
     if (wiring == Wiring::OutputToPipe && ::pipe(pipeEnds) != 0) ADD_FAILURE() << "pipe failed";
     const int null = wiring == Wiring::InputFromDevNull ? ::open("/dev/null", O_RDONLY) : -1;
@@ -332,9 +335,10 @@ TEST(TerminalNeedsSettings, FailureReportThenThePromptAndOneKey) {
   for (const std::string key : {"x", "\x03"}) {
     TempDir dir;
     writeTenLineSettings(dir);
-    PtyRun run(dir.path());
-    // A key typed before the prompt does not count.
-    run.type("e");
+    // A key typed before the prompt does not count. It is typed before the
+    // program starts, so that its echo comes first: typed after the start,
+    // it could be echoed anywhere in the report on a busy machine.
+    PtyRun run(dir.path(), PtyRun::Wiring::BothOnTerminal, baseEnvironment(), "e");
     ASSERT_TRUE(run.waitForScreen(kPrompt)) << maskReportLine(run.screen());
     ASSERT_TRUE(run.waitForKeyWaitMode());
     // Well beyond the pause: the early key must not have ended the wait.
@@ -346,7 +350,8 @@ TEST(TerminalNeedsSettings, FailureReportThenThePromptAndOneKey) {
     // report starts on a line of its own and the keys of the wait are not
     // shown.
     std::string screen = maskReportLine(run.screen());
-    if (screen.rfind("e", 0) == 0) screen.erase(0, 1);
+    ASSERT_TRUE(screen.starts_with("e")) << screen;
+    screen.erase(0, 1);
     // The explanation comes before the prompt, to be read during the wait.
     EXPECT_EQ(screen, kReportOnScreen + tenLineSettingsExplanation(dir) + "\r\n" + kPrompt + "\r\n");
     EXPECT_EQ(run.exitStatus(), 255);
