@@ -9,7 +9,13 @@
 set -euo pipefail
 build=$1
 source=$2
-run="$source/cmake/wine-run.sh $build/wineprefix $build/tormex.exe"
+# script(1) starts the command with "$SHELL -c". The shell must give its
+# place to the program: dash (the usual /bin/sh, and script's choice when
+# SHELL is unset) stays as a parent otherwise, in the terminal's foreground
+# group, and a Ctrl-C typed there ends that shell (status 130) whatever the
+# program does with the key.
+run="exec '$source/cmake/wine-run.sh' '$build/wineprefix' '$build/tormex.exe'"
+export SHELL=/bin/sh
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0
