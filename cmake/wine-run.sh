@@ -7,6 +7,10 @@ prefix=$1
 shift
 export WINEPREFIX=$prefix
 export WINEDEBUG=-all
+# Wine spells Windows names on the host, and console text on a terminal, in
+# the locale's character set: UTF-8 whatever the caller's locale is, so that
+# a Japanese name can be made and Japanese shows (in the C locale neither can).
+export LC_ALL=C.UTF-8
 wine=/usr/lib/wine/wine64
 if [ -x "$wine" ]; then
   export WINELOADER=$wine
