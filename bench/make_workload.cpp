@@ -46,25 +46,45 @@ struct Random {
 
 // Shift-JIS words, as bytes.
 const char* const kJapaneseWords[] = {
-    "\x93\x8c" "\x8b\x9e",                          // 東京
-    "\x91\xe5" "\x8d\xe3",                          // 大阪
-    "\x96\x6b" "\x8a\x43" "\x93\xb9",               // 北海道
-    "\x91\xaa" "\x92\xe8" "\x93\x5f",               // 測定点
-    "\x89\xb7" "\x93\x78",                          // 温度
-    "\x8d\x87" "\x8a\x69",                          // 合格
-    "\x95\x73" "\x97\xc7",                          // 不良
-    "\x95\x5c" "\x8e\xa6",                          // 表示 (second byte 0x5C)
-    "\x89\xa1" "\x95\x6c",                          // 横浜
-    "\x96\xbc" "\x8c\xc3" "\x89\xae",               // 名古屋
-    "\x8e\x8e" "\x97\xbf",                          // 試料
-    "\xb1\xb2\xb3",                                 // ｱｲｳ (half-width katakana)
-    "\xbb\xdd\xcc\xdf\xd9",                         // ｻﾝﾌﾟﾙ
-    "\x82\x50" "\x82\x51" "\x82\x52",               // １２３ (full-width digits)
-    "\x91\xe6" "\x88\xea" "\x8d\x48" "\x8f\xea",    // 第一工場
-    "\x97\x5c" "\x94\xf5",                          // 予備 (second byte 0x5C)
+    "\x93\x8c"
+    "\x8b\x9e",  // 東京
+    "\x91\xe5"
+    "\x8d\xe3",  // 大阪
+    "\x96\x6b"
+    "\x8a\x43"
+    "\x93\xb9",  // 北海道
+    "\x91\xaa"
+    "\x92\xe8"
+    "\x93\x5f",  // 測定点
+    "\x89\xb7"
+    "\x93\x78",  // 温度
+    "\x8d\x87"
+    "\x8a\x69",  // 合格
+    "\x95\x73"
+    "\x97\xc7",  // 不良
+    "\x95\x5c"
+    "\x8e\xa6",  // 表示 (second byte 0x5C)
+    "\x89\xa1"
+    "\x95\x6c",  // 横浜
+    "\x96\xbc"
+    "\x8c\xc3"
+    "\x89\xae",  // 名古屋
+    "\x8e\x8e"
+    "\x97\xbf",              // 試料
+    "\xb1\xb2\xb3",          // ｱｲｳ (half-width katakana)
+    "\xbb\xdd\xcc\xdf\xd9",  // ｻﾝﾌﾟﾙ
+    "\x82\x50"
+    "\x82\x51"
+    "\x82\x52",  // １２３ (full-width digits)
+    "\x91\xe6"
+    "\x88\xea"
+    "\x8d\x48"
+    "\x8f\xea",  // 第一工場
+    "\x97\x5c"
+    "\x94\xf5",  // 予備 (second byte 0x5C)
 };
-const char* const kAsciiWords[] = {"Station", "OK",   "NG",    "Sample", "Line", "Tokyo",
-                                   "pump",    "Ref",  "valve", "Check",  "QA",   "Lot"};
+const char* const kAsciiWords[] = {"Station", "OK",  "NG",    "Sample", "Line", "Tokyo",
+                                   "pump",    "Ref", "valve", "Check",  "QA",   "Lot"};
 const char* const kFlags[] = {"A", "B", "C", "D", "S", "*", "\x8d\xcf" /* 済 */};
 
 // How the numbers of one field are drawn.
@@ -235,7 +255,7 @@ void writeSettings(const std::string& directory) {
       // 列ごとのフィールド番号 (then the field numbers and the default texts)
       "\x97\xf1\x82\xb2\x82\xc6\x82\xcc\x83\x74\x83\x42\x81\x5b\x83\x8b\x83\x68\x94\xd4\x8d\x86\r\n"
       "0,1,2,3,4,5,6,7,8,9,10\r\n"
-      "\x91\xaa\x92\xe8,0,0,-,0,0,-,0,0,-,-\r\n",                   // 測定,0,0,-,...
+      "\x91\xaa\x92\xe8,0,0,-,0,0,-,0,0,-,-\r\n",  // 測定,0,0,-,...
       file);
   finish(file, path);
 }
@@ -289,7 +309,9 @@ void writeTemplate(const std::string& directory) {
       file);
   std::fputs(
       // 測定日 2024年4月1日
-      "\x91\xaa\x92\xe8\x93\xfa 2024\x94\x4e" "4\x8c\x8e" "1\x93\xfa\r\n"
+      "\x91\xaa\x92\xe8\x93\xfa 2024\x94\x4e"
+      "4\x8c\x8e"
+      "1\x93\xfa\r\n"
       // 担当：山田
       "\x92\x53\x93\x96\x81\x46\x8e\x52\x93\x63\r\n"
       // ベンチマーク用テンプレート

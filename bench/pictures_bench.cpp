@@ -3,7 +3,6 @@
 // picture "#######.###" and a million Doubles through the column picture
 // "####.##".
 #include <benchmark/benchmark.h>
-
 #include <unistd.h>
 
 #include <charconv>
@@ -47,8 +46,7 @@ const std::vector<Double>& doubles() {
 }
 
 template <class Number>
-void throughPicture(benchmark::State& state, const std::vector<Number>& values,
-                    const char* text) {
+void throughPicture(benchmark::State& state, const std::vector<Number>& values, const char* text) {
   const Picture picture = parsePicture(text);
   std::string out;
   out.reserve(64);

@@ -99,7 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       })) {
     const auto whole = tryConvert(plain, std::string(text) + ",");
     FUZZ_CHECK(value.has_value() == whole.has_value());
-    if (value) FUZZ_CHECK(std::bit_cast<std::uint64_t>(*value) == std::bit_cast<std::uint64_t>(*whole));
+    if (value)
+      FUZZ_CHECK(std::bit_cast<std::uint64_t>(*value) == std::bit_cast<std::uint64_t>(*whole));
   }
 
   // A minus in front of a number that starts with a digit negates it.

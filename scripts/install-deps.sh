@@ -16,6 +16,7 @@ needed=(
   man-db:man
   dpkg-dev:dpkg-shlibdeps
   locales:/usr/share/i18n/charmaps/SHIFT_JIS.gz
+  clang-format:clang-format
 )
 case "$group" in
   test) needed+=(lintian:lintian) ;;

@@ -8,6 +8,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 jobs=$(nproc)
 "$root/scripts/install-deps.sh"
+# Every C++ source keeps the project's .clang-format.
+echo "== clang-format"
+git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
 for config in plain sanitize faults; do
   dir="build"
   flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)

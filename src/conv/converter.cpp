@@ -91,7 +91,8 @@ std::string headerRangeExplanation(const ProfileHeader& header) {
     return "the template " + file + " has H3 = " + numberForPeople(header.headerValues[3]) +
            ", which calls for 2 x H3 + 2 pair values; tormex holds at most 20 (H3 at most 9)";
   }
-  return "the template " + file + " has H1 + H4 = " + numberForPeople(static_cast<double>(header.headerValues[1]) + header.headerValues[4]) +
+  return "the template " + file + " has H1 + H4 = " +
+         numberForPeople(static_cast<double>(header.headerValues[1]) + header.headerValues[4]) +
          " note lines; tormex holds at most 30";
 }
 
@@ -454,16 +455,16 @@ void describeColumn(Failure& failure, std::string_view line, RecordPlan& plan,
   const double end = static_cast<double>(k) * w;
   switch (failure.code) {
     case FailureCode::TypeMismatch:
-      failure.addReason(column.numeric
-                            ? "column " + std::to_string(i) + " is numeric (kind 1), and its picture " +
-                                  quotedForPeople(picture) + " has no numeric field"
-                            : "column " + std::to_string(i) + " is a text column, and its picture " +
-                                  quotedForPeople(picture) + " has a numeric field");
+      failure.addReason(column.numeric ? "column " + std::to_string(i) +
+                                             " is numeric (kind 1), and its picture " +
+                                             quotedForPeople(picture) + " has no numeric field"
+                                       : "column " + std::to_string(i) +
+                                             " is a text column, and its picture " +
+                                             quotedForPeople(picture) + " has a numeric field");
       break;
     case FailureCode::IllegalFunctionCall:
       if (!valueKnown && (k < 0 || w < 0)) {
-        failure.addReason("field number " + std::to_string(k) + " and width " +
-                          numberForPeople(w) +
+        failure.addReason("field number " + std::to_string(k) + " and width " + numberForPeople(w) +
                           " give a position before the line's start: neither may be below 0");
       } else if (column.formatTooLong) {
         failure.addReason("the picture of column " + std::to_string(i) +
@@ -494,8 +495,9 @@ void writePieces(std::string_view line, RecordPlan& plan, const Settings& settin
     writePiece(plan.column[1], std::string_view(settings.defaultTexts[1]), record);
     for (i = 2; i <= plan.columns; ++i) {
       ColumnPlan& column = plan.column[i];
-      const std::string_view value = columnValue(line, settings.fieldNumbers[i], settings.fieldWidth,
-                                                 settings.defaultTexts[i], column.positions);
+      const std::string_view value =
+          columnValue(line, settings.fieldNumbers[i], settings.fieldWidth, settings.defaultTexts[i],
+                      column.positions);
       if (column.numeric) {
         writePiece(column, textToNumber(value), record);
       } else {
@@ -554,7 +556,8 @@ void startSection(const Settings& settings, const ProfileHeader& header, Integer
     endWithMessage(file, kNameTooLong,
                    "section " + std::to_string(section) + " of " +
                        std::string(channelHostPath(kDataChannel)) + " would go to " +
-                       quotedForPeople(file) + ", more than the eight bytes a DOS name has "
+                       quotedForPeople(file) +
+                       ", more than the eight bytes a DOS name has "
                        "before its extension: shorten the output base name on settings line 4, "
                        "or use fewer blank lines");
   }

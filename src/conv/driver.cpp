@@ -127,8 +127,9 @@ std::optional<int> answerArguments(std::span<const std::string_view> arguments) 
       return kExitNormal;
     }
   }
-  explain("arguments ignored: tormex takes none and reads its settings from TORMEX.MEM "
-          "(see tormex --help)");
+  explain(
+      "arguments ignored: tormex takes none and reads its settings from TORMEX.MEM "
+      "(see tormex --help)");
   return std::nullopt;
 }
 

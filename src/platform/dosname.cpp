@@ -1,8 +1,7 @@
 #include "platform/dosname.h"
 
-#include <cstdio>
-
 #include <algorithm>
+#include <cstdio>
 
 #include "platform/codepage.h"
 
@@ -92,8 +91,9 @@ NameStatus shapeComponent(std::string_view spelled, std::string& shaped, Compone
         // The extension has started already (by a dot, or by a ninth name
         // byte): a further dot is refused.
         if (inExtension) {
-          return refuse(quoted + " has a second dot, or a dot after eight bytes of name: a DOS "
-                                 "name has one dot at most, after at most eight bytes");
+          return refuse(quoted +
+                        " has a second dot, or a dot after eight bytes of name: a DOS "
+                        "name has one dot at most, after at most eight bytes");
         }
         inExtension = true;
         shaped.push_back('.');

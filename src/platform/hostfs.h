@@ -15,15 +15,15 @@ namespace tormex::platform {
 
 enum class HostStatus {
   Ok,
-  NotFound,          // the file does not exist (or its name is ambiguous)
-  PathNotFound,      // a directory of the name does not exist
-  AccessDenied,      // refused: read-only, a directory or device, ambiguous output name
-  WriteProtected,    // a write to a read-only file system or write-protected medium
-  SharingConflict,   // refused because of a lock
-  NoHandles,         // no file handle or directory entry left
-  NoSpace,           // the disk is full (or the file size limit reached)
-  NotReady,          // the drive is not ready (a medium taken out)
-  DeviceError        // any other error of the host
+  NotFound,         // the file does not exist (or its name is ambiguous)
+  PathNotFound,     // a directory of the name does not exist
+  AccessDenied,     // refused: read-only, a directory or device, ambiguous output name
+  WriteProtected,   // a write to a read-only file system or write-protected medium
+  SharingConflict,  // refused because of a lock
+  NoHandles,        // no file handle or directory entry left
+  NoSpace,          // the disk is full (or the file size limit reached)
+  NotReady,         // the drive is not ready (a medium taken out)
+  DeviceError       // any other error of the host
 };
 
 struct FileIdentity {

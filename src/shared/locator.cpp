@@ -93,8 +93,9 @@ void locateFile(const Text& fileName, Text& variableName, Text& directory) {
   const Text path = environmentValue(pathName);
   if (searchList(path, fileName, directory, "PATH")) return;
   reportNotFound(concatenate(concatenate("  ", fileName), kCannotBeFound),
-                 file + " is neither in the current directory nor in the directories of PATH, "
-                        "searched in order: " +
+                 file +
+                     " is neither in the current directory nor in the directories of PATH, "
+                     "searched in order: " +
                      directoriesOf(path) + "; " + forPeople(variableName) +
                      " (unset) would name the directories to search instead");
 }

@@ -69,27 +69,39 @@ std::string concatenateWords(std::string_view first, std::string_view second) {
 
 FailureCode openFailure(HostStatus status) {
   switch (status) {
-    case HostStatus::NotFound: return FailureCode::FileNotFound;
-    case HostStatus::PathNotFound: return FailureCode::PathNotFound;
-    case HostStatus::AccessDenied: return FailureCode::PathFileAccessError;
+    case HostStatus::NotFound:
+      return FailureCode::FileNotFound;
+    case HostStatus::PathNotFound:
+      return FailureCode::PathNotFound;
+    case HostStatus::AccessDenied:
+      return FailureCode::PathFileAccessError;
     case HostStatus::SharingConflict:
-    case HostStatus::WriteProtected: return FailureCode::PermissionDenied;
+    case HostStatus::WriteProtected:
+      return FailureCode::PermissionDenied;
     case HostStatus::NoHandles:
-    case HostStatus::NoSpace: return FailureCode::TooManyFiles;
-    case HostStatus::NotReady: return FailureCode::DiskNotReady;
-    default: return FailureCode::DeviceIoError;
+    case HostStatus::NoSpace:
+      return FailureCode::TooManyFiles;
+    case HostStatus::NotReady:
+      return FailureCode::DiskNotReady;
+    default:
+      return FailureCode::DeviceIoError;
   }
 }
 
 FailureCode writeFailure(HostStatus status) {
   switch (status) {
     case HostStatus::Ok:  // a write the disk took only in part
-    case HostStatus::NoSpace: return FailureCode::DiskFull;
-    case HostStatus::AccessDenied: return FailureCode::PathFileAccessError;
+    case HostStatus::NoSpace:
+      return FailureCode::DiskFull;
+    case HostStatus::AccessDenied:
+      return FailureCode::PathFileAccessError;
     case HostStatus::SharingConflict:
-    case HostStatus::WriteProtected: return FailureCode::PermissionDenied;
-    case HostStatus::NotReady: return FailureCode::DiskNotReady;
-    default: return FailureCode::DeviceIoError;
+    case HostStatus::WriteProtected:
+      return FailureCode::PermissionDenied;
+    case HostStatus::NotReady:
+      return FailureCode::DiskNotReady;
+    default:
+      return FailureCode::DeviceIoError;
   }
 }
 
@@ -191,9 +203,9 @@ bool refill(Channel& ch, CallSite site) {
     std::size_t got = 0;
     const HostStatus status = platform::readBlock(ch.fd, ch.buffer, kInputBlockSize, got);
     if (status != HostStatus::Ok) {
-      throw hostFailure(status == HostStatus::NotReady ? FailureCode::DiskNotReady
-                                                       : FailureCode::DeviceIoError,
-                        "reading", ch, site);
+      throw hostFailure(
+          status == HostStatus::NotReady ? FailureCode::DiskNotReady : FailureCode::DeviceIoError,
+          "reading", ch, site);
     }
     if (const void* mark = std::memchr(ch.buffer, kEndMark, got)) {
       got = static_cast<std::size_t>(static_cast<const char*>(mark) - ch.buffer);
@@ -442,7 +454,8 @@ void openChannel(std::string_view name, int channel, ChannelMode mode, CallSite 
     throw failure;
   };
   // A name with wildcards stands for no single file.
-  if (normalized.hasWildcards) refuse(FailureCode::BadFileName, "\"*\" and \"?\" stand for no single file");
+  if (normalized.hasWildcards)
+    refuse(FailureCode::BadFileName, "\"*\" and \"?\" stand for no single file");
   Channel& ch = table[static_cast<std::size_t>(channel)];
   if (ch.open) raiseFailure(FailureCode::FileAlreadyOpen, site);
 
@@ -452,7 +465,8 @@ void openChannel(std::string_view name, int channel, ChannelMode mode, CallSite 
     refuse(FailureCode::PathNotFound,
            "a directory of the name does not exist, or two host directories share its DOS name");
   }
-  if (resolved != HostStatus::Ok) refuse(openFailure(resolved), "the host said: " + platform::hostErrorText());
+  if (resolved != HostStatus::Ok)
+    refuse(openFailure(resolved), "the host said: " + platform::hostErrorText());
   target = file.hostPath;
 
   // The same host file may be open on several channels only for input.
@@ -460,8 +474,8 @@ void openChannel(std::string_view name, int channel, ChannelMode mode, CallSite 
     for (const Channel& other : table) {
       if (!other.open) continue;
       if (input && other.mode == ChannelMode::Input) continue;
-      const bool same = other.identityKnown ? other.identity == file.identity
-                                            : other.hostPath == file.hostPath;
+      const bool same =
+          other.identityKnown ? other.identity == file.identity : other.hostPath == file.hostPath;
       if (same) {
         refuse(FailureCode::FileAlreadyOpen,
                "the program has that file open already, as one of its inputs or outputs");
@@ -479,7 +493,8 @@ void openChannel(std::string_view name, int channel, ChannelMode mode, CallSite 
   if (input && !file.exists) refuse(FailureCode::FileNotFound, "it does not exist");
 
   int fd = -1;
-  const HostStatus opened = input ? platform::openForInput(file, fd) : platform::openForOutput(file, fd);
+  const HostStatus opened =
+      input ? platform::openForInput(file, fd) : platform::openForOutput(file, fd);
   if (opened != HostStatus::Ok) {
     refuse(openFailure(opened), !input && file.readOnly
                                     ? "the file is read-only (its owner-write bit is clear)"

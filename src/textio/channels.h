@@ -36,8 +36,7 @@ void openChannel(std::string_view name, int channel, ChannelMode mode,
 
 // Closes the listed channels that are open (an empty list: every one),
 // writing pending output first.
-void closeChannels(std::initializer_list<int> channels = {},
-                   CallSite site = CallSite::current());
+void closeChannels(std::initializer_list<int> channels = {}, CallSite site = CallSite::current());
 
 // -1 when no byte remains before the end of the data, 0 otherwise.
 Integer atEndOfFile(int channel, CallSite site = CallSite::current());

@@ -151,7 +151,8 @@ Extended Extended::scaledByPowerOfTen(std::uint64_t m, int e) {
 Extended operator*(const Extended& a, const Extended& b) {
   using Kind = Extended::Kind;
   const bool negative = a.negative_ != b.negative_;
-  if (a.kind_ == Kind::NotANumber || b.kind_ == Kind::NotANumber) return {Kind::NotANumber, false, 0, 0};
+  if (a.kind_ == Kind::NotANumber || b.kind_ == Kind::NotANumber)
+    return {Kind::NotANumber, false, 0, 0};
   if (a.kind_ == Kind::Infinite || b.kind_ == Kind::Infinite) {
     if (a.isZero() || b.isZero()) return {Kind::NotANumber, true, 0, 0};
     return {Kind::Infinite, negative, 0, 0};
@@ -165,7 +166,8 @@ Extended operator-(const Extended& a, const Extended& b) { return a + -b; }
 
 Extended operator+(const Extended& a, const Extended& b) {
   using Kind = Extended::Kind;
-  if (a.kind_ == Kind::NotANumber || b.kind_ == Kind::NotANumber) return {Kind::NotANumber, false, 0, 0};
+  if (a.kind_ == Kind::NotANumber || b.kind_ == Kind::NotANumber)
+    return {Kind::NotANumber, false, 0, 0};
   if (a.kind_ == Kind::Infinite || b.kind_ == Kind::Infinite) {
     if (a.kind_ == b.kind_ && a.negative_ != b.negative_) return {Kind::NotANumber, true, 0, 0};
     return a.kind_ == Kind::Infinite ? a : b;
@@ -173,7 +175,8 @@ Extended operator+(const Extended& a, const Extended& b) {
   if (b.isZero()) return a.isZero() ? Extended{Kind::Finite, a.negative_ && b.negative_, 0, 0} : a;
   if (a.isZero()) return b;
   // big has the larger magnitude; small is aligned to it in 128 bits.
-  const bool aLarger = compareMagnitudes(a.significand_, a.exponent_, b.significand_, b.exponent_) >= 0;
+  const bool aLarger =
+      compareMagnitudes(a.significand_, a.exponent_, b.significand_, b.exponent_) >= 0;
   const Extended& big = aLarger ? a : b;
   const Extended& small = aLarger ? b : a;
   const int distance = big.exponent_ - small.exponent_;
@@ -239,7 +242,7 @@ double Extended::toDoubleOutsideTheNormalRange() const {
     return std::bit_cast<double>(sign | 0x7FF0000000000000u);
   }
   if (significand_ == 0) return std::bit_cast<double>(sign);
-  const int top = exponent_ + 63;  // the value lies in [2^top, 2^(top + 1))
+  const int top = exponent_ + 63;                   // the value lies in [2^top, 2^(top + 1))
   const int keep = top >= -1022 ? 53 : top + 1075;  // significant bits a Double holds there
   if (keep < 0) return std::bit_cast<double>(sign);
   std::uint64_t kept = 0;
@@ -256,7 +259,8 @@ double Extended::toDoubleOutsideTheNormalRange() const {
   kept += up ? 1 : 0;
   // A carry out of the kept bits moves into the exponent field, up to the
   // infinity's pattern.
-  const std::uint64_t bits = top >= -1022 ? (static_cast<std::uint64_t>(top + 1022) << 52) + kept : kept;
+  const std::uint64_t bits =
+      top >= -1022 ? (static_cast<std::uint64_t>(top + 1022) << 52) + kept : kept;
   return std::bit_cast<double>(sign | bits);
 }
 

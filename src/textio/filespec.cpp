@@ -35,9 +35,8 @@ std::string whyNoFile(std::string_view fileSpec) {
     return "a directory of " + forPeople(name.text) + " does not exist on the host";
   }
   if (file.ambiguous) {
-    return "two or more host files in the directory of " + file.hostPath +
-           " have the DOS name " + forPeople(name.components.back().dos) +
-           ", and tormex never guesses";
+    return "two or more host files in the directory of " + file.hostPath + " have the DOS name " +
+           forPeople(name.components.back().dos) + ", and tormex never guesses";
   }
   if (!file.exists) return file.hostPath + " does not exist";
   if (!file.regular) return file.hostPath + " is a directory, a device or a pipe, not a file";

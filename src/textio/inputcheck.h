@@ -9,10 +9,10 @@ namespace tormex {
 
 // What the first block of a file shows, as flags.
 enum InputWarning : std::uint8_t {
-  kLfLineEnds = 1,       // LF line ends and no CR LF at all
-  kCrCrLfLineEnds = 2,   // CR CR LF somewhere
-  kByteOrderMark = 4,    // starts with EF BB BF
-  kUtf8Text = 8,         // valid UTF-8 with multi-byte characters
+  kLfLineEnds = 1,      // LF line ends and no CR LF at all
+  kCrCrLfLineEnds = 2,  // CR CR LF somewhere
+  kByteOrderMark = 4,   // starts with EF BB BF
+  kUtf8Text = 8,        // valid UTF-8 with multi-byte characters
 };
 
 // The warnings a block calls for. wholeFile tells that the block holds the

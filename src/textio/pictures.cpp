@@ -265,7 +265,8 @@ Digits cutDigits(double a) {
   // leave digits 17 to 24 all zero; only then, and only when the exact value
   // has more than 24 digits, is the whole exact expansion needed.
   char text[40];
-  const auto end = std::to_chars(text, text + sizeof text, a, std::chars_format::scientific, 23).ptr;
+  const auto end =
+      std::to_chars(text, text + sizeof text, a, std::chars_format::scientific, 23).ptr;
   takeScientific(text, end, x);
   std::uint64_t m = 0;
   int q = 0;
@@ -560,9 +561,10 @@ constexpr std::array<Reciprocal, 20> kReciprocalsOf10 = [] {
   return table;
 }();
 
-static_assert(std::all_of(kReciprocalsOf10.begin(), kReciprocalsOf10.end(), [](const Reciprocal& r) {
-  return r.multiplier < (std::uint64_t{1} << (kDividendBits + 1));  // n * M fits in 128 bits
-}));
+static_assert(
+    std::all_of(kReciprocalsOf10.begin(), kReciprocalsOf10.end(), [](const Reciprocal& r) {
+      return r.multiplier < (std::uint64_t{1} << (kDividendBits + 1));  // n * M fits in 128 bits
+    }));
 
 std::uint64_t divideByPowerOf10(std::uint64_t n, int k) {
   const Reciprocal& r = kReciprocalsOf10[static_cast<std::size_t>(k)];
@@ -703,7 +705,8 @@ std::optional<FailureCode> formatItem(Sink& sink, const PictureField& field,
   if (!std::isfinite(value)) return FailureCode::Overflow;
   const bool negative = value < 0;
   NumberText text;
-  if (route == Route::General || !formatUsualCase(text, field, std::fabs(value), negative, letter)) {
+  if (route == Route::General ||
+      !formatUsualCase(text, field, std::fabs(value), negative, letter)) {
     Digits digits;
     if (integer != nullptr) {
       digits = integerDigits(*integer);
@@ -795,7 +798,9 @@ constexpr std::uint64_t k1e15 = 1'000'000'000'000'000ULL;
 
 }  // namespace
 
-[[gnu::noinline]] void PieceBuffer::grow(std::size_t n) { bytes_.resize(std::max(2 * bytes_.size(), size_ + n)); }
+[[gnu::noinline]] void PieceBuffer::grow(std::size_t n) {
+  bytes_.resize(std::max(2 * bytes_.size(), size_ + n));
+}
 
 namespace {
 
@@ -1014,8 +1019,7 @@ Picture parsePicture(std::string_view p) {
       continue;
     }
     if (field.kind == PictureField::Kind::Numeric && picture.tooLongSegment < 0 &&
-        field.integerPositions + (field.hasPoint ? 1 + field.decimals : 0) >
-            kMaxNumericPositions) {
+        field.integerPositions + (field.hasPoint ? 1 + field.decimals : 0) > kMaxNumericPositions) {
       picture.tooLongSegment = static_cast<int>(picture.segments.size());
     }
     picture.segments.push_back({std::move(literal), field});
@@ -1032,8 +1036,9 @@ std::optional<FailureCode> formatWithPicture(std::string& out, const Picture& pi
   return formatItems(sink, picture, items);
 }
 
-std::optional<FailureCode> detail::formatWithPictureGenerally(
-    std::string& out, const Picture& picture, std::span<const PictureItem> items) {
+std::optional<FailureCode> detail::formatWithPictureGenerally(std::string& out,
+                                                              const Picture& picture,
+                                                              std::span<const PictureItem> items) {
   StringSink sink{out};
   return formatItems<Route::General>(sink, picture, items);
 }

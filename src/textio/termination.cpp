@@ -150,9 +150,15 @@ namespace {
 
 void appendEscaped(std::string& out, unsigned char c) {
   switch (c) {
-    case '\r': out += "\\r"; return;
-    case '\n': out += "\\n"; return;
-    case '\t': out += "\\t"; return;
+    case '\r':
+      out += "\\r";
+      return;
+    case '\n':
+      out += "\\n";
+      return;
+    case '\t':
+      out += "\\t";
+      return;
     default: {
       char escaped[5];
       std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
@@ -196,7 +202,8 @@ std::string convertForPeople(std::string_view cp932, bool quoted) {
     if (isOneUtf8Character(converted) && converted != "\xEF\xBF\xBD") {
       out += converted;
     } else {
-      for (std::size_t k = 0; k < n; ++k) appendEscaped(out, static_cast<unsigned char>(cp932[i + k]));
+      for (std::size_t k = 0; k < n; ++k)
+        appendEscaped(out, static_cast<unsigned char>(cp932[i + k]));
     }
     i += n;
   }

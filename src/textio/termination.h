@@ -38,27 +38,27 @@ class CallSite {
 
 // Every failure the program reports, with its code and its English text:
 // the one table that the codes and the report's messages come from.
-#define TORMEX_FAILURES(X)                            \
-  X(SyntaxError, 2, "Syntax error")                   \
-  X(IllegalFunctionCall, 5, "Illegal function call")  \
-  X(Overflow, 6, "Overflow")                          \
-  X(OutOfMemory, 7, "Out of memory")                  \
-  X(TypeMismatch, 13, "Type mismatch")                \
-  X(OutOfStringSpace, 14, "Out of string space")      \
+#define TORMEX_FAILURES(X)                              \
+  X(SyntaxError, 2, "Syntax error")                     \
+  X(IllegalFunctionCall, 5, "Illegal function call")    \
+  X(Overflow, 6, "Overflow")                            \
+  X(OutOfMemory, 7, "Out of memory")                    \
+  X(TypeMismatch, 13, "Type mismatch")                  \
+  X(OutOfStringSpace, 14, "Out of string space")        \
   X(BadFileNameOrNumber, 52, "Bad file name or number") \
-  X(FileNotFound, 53, "File not found")               \
-  X(BadFileMode, 54, "Bad file mode")                 \
-  X(FileAlreadyOpen, 55, "File already open")         \
-  X(DeviceIoError, 57, "Device I/O error")            \
-  X(DiskFull, 61, "Disk full")                        \
-  X(InputPastEndOfFile, 62, "Input past end of file") \
-  X(BadFileName, 64, "Bad file name")                 \
-  X(TooManyFiles, 67, "Too many files")               \
-  X(DeviceUnavailable, 68, "Device unavailable")      \
-  X(PermissionDenied, 70, "Permission denied")        \
-  X(DiskNotReady, 71, "Disk not ready")               \
-  X(DiskMediaError, 72, "Disk-media error")           \
-  X(PathFileAccessError, 75, "Path/File access error") \
+  X(FileNotFound, 53, "File not found")                 \
+  X(BadFileMode, 54, "Bad file mode")                   \
+  X(FileAlreadyOpen, 55, "File already open")           \
+  X(DeviceIoError, 57, "Device I/O error")              \
+  X(DiskFull, 61, "Disk full")                          \
+  X(InputPastEndOfFile, 62, "Input past end of file")   \
+  X(BadFileName, 64, "Bad file name")                   \
+  X(TooManyFiles, 67, "Too many files")                 \
+  X(DeviceUnavailable, 68, "Device unavailable")        \
+  X(PermissionDenied, 70, "Permission denied")          \
+  X(DiskNotReady, 71, "Disk not ready")                 \
+  X(DiskMediaError, 72, "Disk-media error")             \
+  X(PathFileAccessError, 75, "Path/File access error")  \
   X(PathNotFound, 76, "Path not found")
 
 enum class FailureCode : std::uint8_t {
@@ -82,8 +82,8 @@ struct Failure {
   std::string subject;  // what was read or written there: "output column 2, field 1"
   std::string text;     // the bytes that failed, as read (CP932); shown quoted
   bool hasText = false;
-  std::string reason;   // why: "the \"%\" suffix asks for a whole number ..."
-  std::string hint;     // what to do about it, where that is clear
+  std::string reason;  // why: "the \"%\" suffix asks for a whole number ..."
+  std::string hint;    // what to do about it, where that is clear
 
   // Each sets its part only when no layer below has set it.
   void addPlace(std::string_view words);

@@ -60,12 +60,14 @@ int BigUnsigned::bitWidth() const {
 
 Rounded64 BigUnsigned::roundTo64() const {
   if (size_ <= 3) {
-    return tormex::roundTo64(Uint192{size_ > 2 ? words_[2] : 0, size_ > 1 ? words_[1] : 0, words_[0]});
+    return tormex::roundTo64(
+        Uint192{size_ > 2 ? words_[2] : 0, size_ > 1 ? words_[1] : 0, words_[0]});
   }
   // The top three words decide, the ones below only as a sticky bit.
   bool sticky = false;
   for (int i = 0; i < size_ - 3; ++i) sticky = sticky || words_[i] != 0;
-  Rounded64 r = tormex::roundTo64(Uint192{words_[size_ - 1], words_[size_ - 2], words_[size_ - 3]}, sticky);
+  Rounded64 r =
+      tormex::roundTo64(Uint192{words_[size_ - 1], words_[size_ - 2], words_[size_ - 3]}, sticky);
   r.exponent += (size_ - 3) * 64;
   return r;
 }

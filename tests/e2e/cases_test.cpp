@@ -36,7 +36,6 @@ std::vector<std::string> caseEnvironment(const fs::path& file) {
   return readLines(file);
 }
 
-
 class ConversionCase : public testing::TestWithParam<std::string> {};
 
 TEST_P(ConversionCase, LeavesTheExpectedTreeConsoleAndStatus) {
@@ -67,7 +66,8 @@ TEST_P(ConversionCase, LeavesTheExpectedTreeConsoleAndStatus) {
     errorLines.push_back(result.errors.substr(start, end - start));
     start = end + 1;
   }
-  std::erase_if(errorLines, [](const std::string& line) { return line.starts_with("tormex: warning: "); });
+  std::erase_if(errorLines,
+                [](const std::string& line) { return line.starts_with("tormex: warning: "); });
   if (result.exitStatus == 0) {
     EXPECT_TRUE(errorLines.empty()) << result.errors;
   } else {

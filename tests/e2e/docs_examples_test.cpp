@@ -38,7 +38,6 @@ std::vector<std::string> caseNames() {
   return names;
 }
 
-
 // Where two byte strings first differ, with a little of both around it.
 std::string firstDifference(const std::string& expected, const std::string& actual) {
   std::size_t i = 0;
@@ -209,7 +208,8 @@ TEST(DocsFormats, EveryShownFileMatchesItsExampleAndEveryExampleIsShown) {
     EXPECT_TRUE(expected == actual) << firstDifference(expected, actual);
   }
   for (const auto& name : caseNames()) {
-    EXPECT_TRUE(shown.count(name) == 1) << "docs/examples/" << name << " is not shown in formats.md";
+    EXPECT_TRUE(shown.count(name) == 1)
+        << "docs/examples/" << name << " is not shown in formats.md";
   }
 }
 

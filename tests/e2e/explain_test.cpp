@@ -27,14 +27,15 @@ std::string settingsFile(const std::string& data = "DATA.TXT", const std::string
                          const std::string& templateName = "MODEL",
                          const std::string& fields = "0,1,2,0") {
   return crLfLines({"data", data, "base", base, "template", templateName, "width", "8",
-               "fields, then defaults", fields, "P,,,-"});
+                    "fields, then defaults", fields, "P,,,-"});
 }
 
 const std::vector<std::string>& kModelLines = fourColumnTemplateLines();
 
 const std::string kModel = crLfLines(kModelLines);
 const std::string kData = crLfLines({"   12.5 ABCDEFGH", "       2BBBBBBBB"});
-const std::string kRecords = "\"P\"    12.50\"ABCDEFGH\" \"-\" \r\n\"P\"     2.00\"BBBBBBBB\" \"-\" \r\n";
+const std::string kRecords =
+    "\"P\"    12.50\"ABCDEFGH\" \"-\" \r\n\"P\"     2.00\"BBBBBBBB\" \"-\" \r\n";
 
 Tree goodInputs() {
   return {{"TORMEX.MEM", settingsFile()}, {"MODEL.sr", kModel}, {"DATA.TXT", kData}};
@@ -55,9 +56,12 @@ TEST(Arguments, HelpAndVersionTouchNoFile) {
   };
   const std::string version = "tormex " TORMEX_VERSION "\n";
   const std::vector<Case> cases = {
-      {{"--help"}, "Usage: tormex\n"}, {{"-h"}, "Usage: tormex\n"},
-      {{"/?"}, "Usage: tormex\n"},     {{"--version"}, version},
-      {{"-V"}, version},               {{"extra", "--help"}, "Usage: tormex\n"},
+      {{"--help"}, "Usage: tormex\n"},
+      {{"-h"}, "Usage: tormex\n"},
+      {{"/?"}, "Usage: tormex\n"},
+      {{"--version"}, version},
+      {{"-V"}, version},
+      {{"extra", "--help"}, "Usage: tormex\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments.back());
@@ -75,8 +79,8 @@ TEST(Arguments, HelpAndVersionTouchNoFile) {
 TEST(Arguments, HelpSaysWhatTheProgramNeeds) {
   TempDir dir;
   const std::string usage = runWith(dir, {"--help"}).output;
-  for (const char* needed : {"takes no arguments", "TORMEX.MEM", "VELKA", "\";\"", "PATH", "255",
-                             "man tormex"}) {
+  for (const char* needed :
+       {"takes no arguments", "TORMEX.MEM", "VELKA", "\";\"", "PATH", "255", "man tormex"}) {
     EXPECT_NE(usage.find(needed), std::string::npos) << needed;
   }
   EXPECT_EQ(readTree(dir.path()), Tree{});
@@ -114,7 +118,6 @@ const char* const kDriver = "0010";
 const char* const kSettings = "0011";
 const char* const kConverter = "0012";
 const char* const kWriter = "0013";
-
 
 // The run's directory in standard error, as a host path and in DOS form,
 // shown as <dir>, so that an expectation can name the files.
@@ -161,15 +164,15 @@ std::string repeated(const std::string& text, int times) {
 
 struct StopCase {
   const char* name;
-  Tree files;                          // the inputs, over goodInputs()
-  std::vector<std::string> removed;    // inputs taken away
+  Tree files;                                   // the inputs, over goodInputs()
+  std::vector<std::string> removed;             // inputs taken away
   std::function<void(const TempDir&)> prepare;  // anything else the case needs
   std::vector<std::string> environment;         // over baseEnvironment()
   RunOptions options;
   int status;
-  std::string console;                 // standard output, the address masked
-  std::string errors;                  // standard error, the directory as <dir>
-  std::vector<std::string> made;       // the files the run makes
+  std::string console;            // standard output, the address masked
+  std::string errors;             // standard error, the directory as <dir>
+  std::vector<std::string> made;  // the files the run makes
 };
 
 RunOptions withFileSizeLimit(long bytes) {
@@ -184,113 +187,214 @@ RunOptions withOpenFileLimit(long files) {
   return options;
 }
 
-const std::string kSettingsLine4 = "the first output file, named after the output base name on settings line 4";
+const std::string kSettingsLine4 =
+    "the first output file, named after the output base name on settings line 4";
 
 std::vector<StopCase> stopCases() {
   const std::string manyLines = repeated("   12.5 ABCDEFGH\r\n", 40);
   return {
       // The disk and the file system (docs/faults.md).
-      {"DiskFull", {{"DATA.TXT", manyLines}}, {}, {}, {}, withFileSizeLimit(700), 255,
+      {"DiskFull",
+       {{"DATA.TXT", manyLines}},
+       {},
+       {},
+       {},
+       withFileSizeLimit(700),
+       255,
        repeated(kRecordA, 40) + report("Disk full", kConverter),
        "tormex: Disk full writing <dir>/OUT.sr\ntormex: the host said: File too large\n",
        {"OUT.sr"}},
-      {"OutputReadOnly", {{"OUT.sr", "old"}}, {},
-       [](const TempDir& dir) { ::chmod((dir.path() / "OUT.sr").c_str(), 0444); }, {}, {}, 255,
+      {"OutputReadOnly",
+       {{"OUT.sr", "old"}},
+       {},
+       [](const TempDir& dir) { ::chmod((dir.path() / "OUT.sr").c_str(), 0444); },
+       {},
+       {},
+       255,
        report("Path/File access error", kWriter),
        "tormex: Path/File access error opening for writing <dir>/OUT.sr: " + kSettingsLine4 +
            "\ntormex: the file is read-only (its owner-write bit is clear)\n",
        {}},
-      {"OutputIsADirectory", {}, {},
-       [](const TempDir& dir) { fs::create_directory(dir.path() / "OUT.sr"); }, {}, {}, 255,
+      {"OutputIsADirectory",
+       {},
+       {},
+       [](const TempDir& dir) { fs::create_directory(dir.path() / "OUT.sr"); },
+       {},
+       {},
+       255,
        report("Path/File access error", kWriter),
        "tormex: Path/File access error opening for writing <dir>/OUT.sr: " + kSettingsLine4 +
            "\ntormex: it is a directory, a device or a pipe, not a file\n",
        {}},
-      {"NoFileHandleLeft", {}, {}, {}, {}, withOpenFileLimit(4), 255, report("Too many files", kWriter),
+      {"NoFileHandleLeft",
+       {},
+       {},
+       {},
+       {},
+       withOpenFileLimit(4),
+       255,
+       report("Too many files", kWriter),
        "tormex: Too many files opening for writing <dir>\\OUT.SR: " + kSettingsLine4 +
            "\ntormex: the host said: Too many open files\n",
        {}},
-      {"OutputDirectoryMissing", {{"TORMEX.MEM", settingsFile("DATA.TXT", "NODIR\\OUT")}}, {}, {},
-       {}, {}, 255, report("Path not found", kWriter),
+      {"OutputDirectoryMissing",
+       {{"TORMEX.MEM", settingsFile("DATA.TXT", "NODIR\\OUT")}},
+       {},
+       {},
+       {},
+       {},
+       255,
+       report("Path not found", kWriter),
        "tormex: Path not found opening for writing <dir>\\NODIR\\OUT.SR: " + kSettingsLine4 +
            "\ntormex: a directory of the name does not exist, or two host directories share its "
            "DOS name\n",
        {}},
       {"OutputIsTheDataFile",
-       {{"TORMEX.MEM", settingsFile("DATA.SR", "DATA")}, {"DATA.SR", kData}}, {"DATA.TXT"}, {}, {},
-       {}, 255, report("File already open", kWriter),
+       {{"TORMEX.MEM", settingsFile("DATA.SR", "DATA")}, {"DATA.SR", kData}},
+       {"DATA.TXT"},
+       {},
+       {},
+       {},
+       255,
+       report("File already open", kWriter),
        "tormex: File already open opening for writing <dir>/DATA.SR: " + kSettingsLine4 +
            "\ntormex: the program has that file open already, as one of its inputs or outputs\n",
        {}},
-      {"DataFileIsADirectory", {}, {"DATA.TXT"},
-       [](const TempDir& dir) { fs::create_directory(dir.path() / "DATA.TXT"); }, {}, {}, 1,
+      {"DataFileIsADirectory",
+       {},
+       {"DATA.TXT"},
+       [](const TempDir& dir) { fs::create_directory(dir.path() / "DATA.TXT"); },
+       {},
+       {},
+       1,
        "DATA.TXT" + kIsNotFound + "\r\n",
        "tormex: the text data file named on settings line 2, \"DATA.TXT\", names no file: "
        "<dir>/DATA.TXT is a directory, a device or a pipe, not a file\n",
        {}},
       // Bytes in the input files.
       {"CtrlZInTheTemplateHeader",
-       {{"MODEL.sr", modelWith("    100.000     -3.750", "    100.000 \x1a   -3.750")}}, {}, {},
-       {}, {}, 255, report("Input past end of file", kConverter),
+       {{"MODEL.sr", modelWith("    100.000     -3.750", "    100.000 \x1a   -3.750")}},
+       {},
+       {},
+       {},
+       {},
+       255,
+       report("Input past end of file", kConverter),
        "tormex: Input past end of file in <dir>/MODEL.sr, line 4: header value H8\ntormex: a "
        "Ctrl-Z byte ends the file's data before it; a template holds 30 header values after "
        "its first line\n",
        {}},
       {"DataLineLongerThanTheTextLimit",
-       {{"DATA.TXT", "   12.5 ABCDEFGH\r\n" + std::string(32768, 'x') + "\r\n"}}, {}, {}, {}, {},
-       255, kRecordA + report("Out of string space", kConverter),
+       {{"DATA.TXT", "   12.5 ABCDEFGH\r\n" + std::string(32768, 'x') + "\r\n"}},
+       {},
+       {},
+       {},
+       {},
+       255,
+       kRecordA + report("Out of string space", kConverter),
        "tormex: Out of string space in <dir>/DATA.TXT, line 2\ntormex: a text would be longer "
        "than 32,767 bytes\n",
        {"OUT.sr"}},
       {"TemplateNoteLineLongerThanTheTextLimit",
-       {{"MODEL.sr", modelWith("NOTE ONE", std::string(32768, 'n'))}}, {}, {}, {}, {}, 255,
+       {{"MODEL.sr", modelWith("NOTE ONE", std::string(32768, 'n'))}},
+       {},
+       {},
+       {},
+       {},
+       255,
        report("Out of string space", kConverter),
        "tormex: Out of string space in <dir>/MODEL.sr, line 19: note line 1\ntormex: a text "
        "would be longer than 32,767 bytes\n",
        {}},
       // Settings, templates and data that do not fit.
-      {"TemplateCutOff", {{"MODEL.sr", modelWith("@\r\n@\r\nNOTE ONE\r\n", "")}}, {}, {}, {}, {},
-       255, report("Input past end of file", kConverter),
+      {"TemplateCutOff",
+       {{"MODEL.sr", modelWith("@\r\n@\r\nNOTE ONE\r\n", "")}},
+       {},
+       {},
+       {},
+       {},
+       255,
+       report("Input past end of file", kConverter),
        "tormex: Input past end of file in <dir>/MODEL.sr, line 17: the picture of column 3\n"
        "tormex: the file ends before it; its header calls for columns: 4, pair values: 2, "
        "note lines: 1\n",
        {}},
       {"SettingsCutOff",
-       {{"TORMEX.MEM", "data\r\nDATA.TXT\r\nbase\r\nOUT\r\ntemplate\r\nMODEL\r\nwidth\r\n"}}, {}, {},
-       {}, {}, 255, report("Input past end of file", kSettings),
+       {{"TORMEX.MEM", "data\r\nDATA.TXT\r\nbase\r\nOUT\r\ntemplate\r\nMODEL\r\nwidth\r\n"}},
+       {},
+       {},
+       {},
+       {},
+       255,
+       report("Input past end of file", kSettings),
        "tormex: Input past end of file in <dir>/TORMEX.MEM, line 8: settings line 8, the field "
        "width\ntormex: the file ends before it; a settings file has eleven lines, each ending in "
        "CR LF\n",
        {}},
-      {"TemplateVersionBelow2", {{"MODEL.sr", modelWith("Ver 2.0", "Ver 1.9")}}, {}, {}, {}, {}, 1,
+      {"TemplateVersionBelow2",
+       {{"MODEL.sr", modelWith("Ver 2.0", "Ver 1.9")}},
+       {},
+       {},
+       {},
+       {},
+       1,
        kUnsupportedVersion + "\r\n",
        "tormex: the template <dir>/MODEL.sr is version \" 1.9\" (the last four bytes of its "
        "first line); tormex reads version 2.0 and later\n",
        {}},
-      {"TemplateWithTooManyColumns", {{"MODEL.sr", modelWith("      4.000", "     51.000")}}, {},
-       {}, {}, {}, 1, "MODEL.sr" + kHeaderOutOfRange + "\r\n",
-       "tormex: the template <dir>/MODEL.sr has H2 = 51 columns; tormex holds at most 50\n", {}},
+      {"TemplateWithTooManyColumns",
+       {{"MODEL.sr", modelWith("      4.000", "     51.000")}},
+       {},
+       {},
+       {},
+       {},
+       1,
+       "MODEL.sr" + kHeaderOutOfRange + "\r\n",
+       "tormex: the template <dir>/MODEL.sr has H2 = 51 columns; tormex holds at most 50\n",
+       {}},
       {"TextColumnWithANumericPicture",
-       {{"MODEL.sr", modelWith("#####.##\r\n@\r\n", "#####.##\r\n###.##\r\n")}}, {}, {}, {}, {},
-       255, "\"P\"    12.50" + report("Type mismatch", kConverter),
+       {{"MODEL.sr", modelWith("#####.##\r\n@\r\n", "#####.##\r\n###.##\r\n")}},
+       {},
+       {},
+       {},
+       {},
+       255,
+       "\"P\"    12.50" + report("Type mismatch", kConverter),
        "tormex: Type mismatch in <dir>/DATA.TXT, line 1: output column 3, field 2, bytes 9 to "
        "16 of the line's 16, \"ABCDEFGH\"\ntormex: column 3 is a text column, and its picture "
        "\"###.##\" has a numeric field\n",
        {"OUT.sr"}},
-      {"PictureWithoutAField", {{"MODEL.sr", modelWith("#####.##", "No.")}}, {}, {}, {}, {}, 255,
+      {"PictureWithoutAField",
+       {{"MODEL.sr", modelWith("#####.##", "No.")}},
+       {},
+       {},
+       {},
+       {},
+       255,
        "\"P\" " + report("Illegal function call", kConverter),
        "tormex: Illegal function call in <dir>/DATA.TXT, line 1: output column 2, field 1, "
        "bytes 1 to 8 of the line's 16, \"   12.5 \"\ntormex: the picture \"No.\" of column 2 "
        "has no field to fill (or is empty, or has more than 24 digit positions)\n",
        {"OUT.sr"}},
-      {"NegativeFieldNumber", {{"TORMEX.MEM", settingsFile("DATA.TXT", "OUT", "MODEL", "0,-1,2,0")}},
-       {}, {}, {}, {}, 255, "\"P\" " + report("Illegal function call", kConverter),
+      {"NegativeFieldNumber",
+       {{"TORMEX.MEM", settingsFile("DATA.TXT", "OUT", "MODEL", "0,-1,2,0")}},
+       {},
+       {},
+       {},
+       {},
+       255,
+       "\"P\" " + report("Illegal function call", kConverter),
        "tormex: Illegal function call in <dir>/DATA.TXT, line 1: output column 2, field -1, "
        "bytes -15 to -8 of the line's 16\ntormex: field number -1 and width 8 give a position "
        "before the line's start: neither may be below 0\n",
        {"OUT.sr"}},
       {"FieldPositionBeyondTheLimit",
-       {{"TORMEX.MEM", settingsFile("DATA.TXT", "OUT", "MODEL", "0,5000,2,0")}}, {}, {}, {}, {}, 255,
+       {{"TORMEX.MEM", settingsFile("DATA.TXT", "OUT", "MODEL", "0,5000,2,0")}},
+       {},
+       {},
+       {},
+       {},
+       255,
        "\"P\" " + report("Overflow", kConverter),
        "tormex: Overflow in <dir>/DATA.TXT, line 1: output column 2, field 5000, bytes 39993 "
        "to 40000 of the line's 16\ntormex: field 5000 times width 8 is 40000, beyond the 32767 "
@@ -298,90 +402,181 @@ std::vector<StopCase> stopCases() {
        {"OUT.sr"}},
       {"SectionCounterEnd",
        {{"DATA.TXT", "   12.5 ABCDEFGH\r\n" + repeated("\r\n", 32768) + "       2BBBBBBBB\r\n"}},
-       {}, {}, {}, {}, 255, kRecordA + report("Overflow", kConverter),
+       {},
+       {},
+       {},
+       {},
+       255,
+       kRecordA + report("Overflow", kConverter),
        "tormex: Overflow in <dir>/DATA.TXT, line 32769\ntormex: a blank line here would start "
        "section 32768: 32,767 blank lines is the most\n",
        {"OUT.sr"}},
       {"SectionNameTooLong",
        {{"TORMEX.MEM", settingsFile("DATA.TXT", "PROFILE2024")},
         {"DATA.TXT", "   12.5 ABCDEFGH\r\n" + repeated("\r\n", 100) + "       2BBBBBBBB\r\n"}},
-       {}, {}, {}, {}, 1, kRecordA + "PROFIL100.sr" + kNameTooLong + "\r\n",
+       {},
+       {},
+       {},
+       {},
+       1,
+       kRecordA + "PROFIL100.sr" + kNameTooLong + "\r\n",
        "tormex: section 100 of <dir>/DATA.TXT would go to \"PROFIL100.sr\", more than the eight "
        "bytes a DOS name has before its extension: shorten the output base name on settings "
        "line 4, or use fewer blank lines\n",
        {"PROFIL.sr"}},
       // Numbers that do not read: the reason names the rule.
-      {"PercentSuffixOnAFraction", {{"DATA.TXT", "   12.5 ABCDEFGH\r\n   1.5% BBBBBBBB\r\n"}}, {},
-       {}, {}, {}, 255, kRecordA + "\"P\" " + report("Type mismatch", kConverter),
+      {"PercentSuffixOnAFraction",
+       {{"DATA.TXT", "   12.5 ABCDEFGH\r\n   1.5% BBBBBBBB\r\n"}},
+       {},
+       {},
+       {},
+       {},
+       255,
+       kRecordA + "\"P\" " + report("Type mismatch", kConverter),
        "tormex: Type mismatch in <dir>/DATA.TXT, line 2: output column 2, field 1, bytes 1 to 8 "
        "of the line's 16, \"   1.5% \"\ntormex: the \"%\" suffix asks for a whole number from "
        "-32768 to 32767\n",
        {"OUT.sr"}},
-      {"JisCodeWithTooFewDigits", {{"DATA.TXT", "   &J12 ABCDEFGH\r\n"}}, {}, {}, {}, {}, 255,
+      {"JisCodeWithTooFewDigits",
+       {{"DATA.TXT", "   &J12 ABCDEFGH\r\n"}},
+       {},
+       {},
+       {},
+       {},
+       255,
        "\"P\" " + report("Syntax error", kConverter),
        "tormex: Syntax error in <dir>/DATA.TXT, line 1: output column 2, field 1, bytes 1 to 8 "
        "of the line's 16, \"   &J12 \"\ntormex: \"&J\" needs four hexadecimal digits (a JIS "
        "code)\n",
        {"OUT.sr"}},
       {"FieldNumberBeyondTheIntegerRange",
-       {{"TORMEX.MEM", settingsFile("DATA.TXT", "OUT", "MODEL", "0,1,40000,0")}}, {}, {}, {}, {},
-       255, report("Overflow", kSettings),
+       {{"TORMEX.MEM", settingsFile("DATA.TXT", "OUT", "MODEL", "0,1,40000,0")}},
+       {},
+       {},
+       {},
+       {},
+       255,
+       report("Overflow", kSettings),
        "tormex: Overflow in <dir>/TORMEX.MEM, line 10: settings line 10, the field numbers, "
        "item 3, \"40000\"\ntormex: the value is outside -32768 to 32767, an Integer's range\n",
        {}},
-      {"TemplateValueWithAnUnmetSuffix", {{"MODEL.sr", modelWith("      4.000", "      4.5% ")}},
-       {}, {}, {}, {}, 255, report("Type mismatch", kConverter),
+      {"TemplateValueWithAnUnmetSuffix",
+       {{"MODEL.sr", modelWith("      4.000", "      4.5% ")}},
+       {},
+       {},
+       {},
+       {},
+       255,
+       report("Type mismatch", kConverter),
        "tormex: Type mismatch in <dir>/MODEL.sr, line 2: header value H2, \"4.5%\"\ntormex: the "
        "\"%\" suffix asks for a whole number from -32768 to 32767\n",
        {}},
       // Files and names that are not found or refused (docs/formats.md, section 7).
-      {"NoSettingsFile", {}, {"TORMEX.MEM"}, {}, {}, {}, 1, "  TORMEX.MEM" + kCannotBeFound + "\r\n",
+      {"NoSettingsFile",
+       {},
+       {"TORMEX.MEM"},
+       {},
+       {},
+       {},
+       1,
+       "  TORMEX.MEM" + kCannotBeFound + "\r\n",
        "tormex: TORMEX.MEM is neither in the current directory nor in the directories of PATH, "
        "searched in order: \"\\usr\\bin\", \"\\bin\"; VELKA (unset) would name the directories "
        "to search instead\n",
        {}},
-      {"SettingsFileInNoVelkaDirectory", {}, {}, {}, {"VELKA=C:\\TORMEX;/usr"}, {}, 1,
+      {"SettingsFileInNoVelkaDirectory",
+       {},
+       {},
+       {},
+       {"VELKA=C:\\TORMEX;/usr"},
+       {},
+       1,
        "   VELKA TORMEX.MEM" + kCannotBeFound + "\r\n",
        "tormex: TORMEX.MEM is in none of the directories of VELKA, searched in order: "
        "\"C:\\TORMEX\", \"/usr\" (the current directory and PATH are not searched when it is "
        "set)\n",
        {}},
-      {"VelkaWithColons", {}, {}, {}, {"VELKA=/usr/share:/usr/lib"}, {}, 255,
+      {"VelkaWithColons",
+       {},
+       {},
+       {},
+       {"VELKA=/usr/share:/usr/lib"},
+       {},
+       255,
        "\r\nBad file name in module ombrix   at address 0020:????\r\n",
        "tormex: Bad file name \"/usr/share:/usr/lib\\TORMEX.MEM\": item 1 of 1 of VELKA, "
        "\"/usr/share:/usr/lib\"\ntormex: a \":\" in \"share:\": DOS names cannot hold \" + , : ; "
        "< = > [ ] |; VELKA separates directories with \";\", not \":\"\n",
        {}},
-      {"VelkaWithADotDirectory", {}, {}, {}, {"VELKA=/root/.config/tormex"}, {}, 255,
+      {"VelkaWithADotDirectory",
+       {},
+       {},
+       {},
+       {"VELKA=/root/.config/tormex"},
+       {},
+       255,
        "\r\nBad file name in module ombrix   at address 0020:????\r\n",
        "tormex: Bad file name \"/root/.config/tormex\\TORMEX.MEM\": item 1 of 1 of VELKA, "
        "\"/root/.config/tormex\"\ntormex: \".config\" starts with a dot: no DOS name does, so "
        "dot-files and dot-directories cannot be named; put TORMEX.MEM in a directory that no "
        "dot-directory holds\n",
        {}},
-      {"DataFileMissing", {}, {"DATA.TXT"}, {}, {}, {}, 1, "DATA.TXT" + kIsNotFound + "\r\n",
+      {"DataFileMissing",
+       {},
+       {"DATA.TXT"},
+       {},
+       {},
+       {},
+       1,
+       "DATA.TXT" + kIsNotFound + "\r\n",
        "tormex: the text data file named on settings line 2, \"DATA.TXT\", names no file: "
        "<dir>/DATA.TXT does not exist\n",
        {}},
-      {"TemplateMissing", {}, {"MODEL.sr"}, {}, {}, {}, 1, "MODEL.sr" + kIsNotFound + "\r\n",
+      {"TemplateMissing",
+       {},
+       {"MODEL.sr"},
+       {},
+       {},
+       {},
+       1,
+       "MODEL.sr" + kIsNotFound + "\r\n",
        "tormex: the template named on settings line 6, \"MODEL.sr\", names no file: "
        "<dir>/MODEL.sr does not exist\ntormex: settings line 6 gives \"MODEL\": a template "
        "name gets \".sr\", or its extension becomes \".SR\"\n",
        {}},
-      {"DataFileOnAnotherDrive", {{"TORMEX.MEM", settingsFile("D:\\DATA.TXT")}}, {}, {}, {}, {},
-       255, report("Device unavailable", kDriver),
+      {"DataFileOnAnotherDrive",
+       {{"TORMEX.MEM", settingsFile("D:\\DATA.TXT")}},
+       {},
+       {},
+       {},
+       {},
+       255,
+       report("Device unavailable", kDriver),
        "tormex: Device unavailable \"D:\\DATA.TXT\": the text data file named on settings line "
        "2\ntormex: the only drive is C:\n",
        {}},
-      {"DataFileNameTooLong", {{"TORMEX.MEM", settingsFile(repeated("ABCDEFGH\\", 15) + "D.TXT")}},
-       {}, {}, {}, {}, 255, report("Bad file name", kDriver),
+      {"DataFileNameTooLong",
+       {{"TORMEX.MEM", settingsFile(repeated("ABCDEFGH\\", 15) + "D.TXT")}},
+       {},
+       {},
+       {},
+       {},
+       255,
+       report("Bad file name", kDriver),
        "tormex: Bad file name \"" + repeated("ABCDEFGH\\", 15) +
            "D.TXT\": the text data file named on settings line 2\ntormex: its full form "
-           "<dir>\\" + repeated("ABCDEFGH\\", 15) +
+           "<dir>\\" +
+           repeated("ABCDEFGH\\", 15) +
            "D.TXT has 143 bytes (the working directory counted as one), more than the 129 DOS "
            "allows\n",
        {}},
-      {"EmptyDataFileName", {{"TORMEX.MEM", settingsFile("")}}, {}, {}, {}, {}, 255,
+      {"EmptyDataFileName",
+       {{"TORMEX.MEM", settingsFile("")}},
+       {},
+       {},
+       {},
+       {},
+       255,
        report("Bad file name or number", kConverter),
        "tormex: Bad file name or number: the text data file named on settings line 2\ntormex: "
        "the name is empty\n",
@@ -482,16 +677,20 @@ TEST(Explanations, DiskFullInARecordNamesTheFileColumnAndLine) {
 
 std::string warning(const std::string& file, const std::string& what) {
   const std::map<std::string, std::string> texts = {
-      {"LF", " has LF line ends without CR, so it reads as one long line: end every line with CR "
-             "LF, for example with sed 's/\\r*$/\\r/' (see formats.md, section 8)"},
-      {"CRCRLF", " has CR CR LF line ends, which read as an empty line after every line: end "
-                 "every line with one CR LF, for example with sed 's/\\r*$/\\r/' (see formats.md, "
-                 "section 8)"},
-      {"BOM", " starts with a UTF-8 byte order mark, which is read as part of its first line: "
-              "drop it, for example with sed '1s/^\\xEF\\xBB\\xBF//' (see formats.md, section 8)"},
-      {"UTF8", " reads as UTF-8, not Shift-JIS, so its Japanese takes three bytes a character "
-               "and fields shift: convert it with iconv -f UTF-8 -t CP932 (see formats.md, "
-               "section 8)"},
+      {"LF",
+       " has LF line ends without CR, so it reads as one long line: end every line with CR "
+       "LF, for example with sed 's/\\r*$/\\r/' (see formats.md, section 8)"},
+      {"CRCRLF",
+       " has CR CR LF line ends, which read as an empty line after every line: end "
+       "every line with one CR LF, for example with sed 's/\\r*$/\\r/' (see formats.md, "
+       "section 8)"},
+      {"BOM",
+       " starts with a UTF-8 byte order mark, which is read as part of its first line: "
+       "drop it, for example with sed '1s/^\\xEF\\xBB\\xBF//' (see formats.md, section 8)"},
+      {"UTF8",
+       " reads as UTF-8, not Shift-JIS, so its Japanese takes three bytes a character "
+       "and fields shift: convert it with iconv -f UTF-8 -t CP932 (see formats.md, "
+       "section 8)"},
   };
   return "tormex: warning: <dir>/" + file + texts.at(what) + "\n";
 }
@@ -514,34 +713,56 @@ std::vector<WarningCase> warningCases() {
     return model;
   }();
   return {
-      {"LfData", {{"DATA.TXT", "   12.5 ABCDEFGH\n       2BBBBBBBB\n"}}, 0, kRecordA,
-       warning("DATA.TXT", "LF"), {"OUT.sr"}},
-      {"CrCrLfData", {{"DATA.TXT", "   12.5 ABCDEFGH\r\r\n       2BBBBBBBB\r\r\n"}}, 0,
-       kRecordA + kRecordB, warning("DATA.TXT", "CRCRLF"), {"OUT.sr", "OUT1.sr"}},
-      {"ByteOrderMarkData", {{"DATA.TXT", "\xEF\xBB\xBF   12.5 ABCDEFGH\r\n"}}, 0,
-       "\"P\"     0.00\".5 ABCDE\" \"-\" \r\n", warning("DATA.TXT", "BOM"), {"OUT.sr"}},
-      {"Utf8Data", {{"DATA.TXT", "   12.5 \xE6\x9D\xB1\xE4\xBA\xAC\xE3\x81\x95\xE3\x81\x8F\r\n"}},
-       0, "\"P\"    12.50\"\xE6\x9D\xB1\xE4\xBA\xAC\xE3\x81\" \"-\" \r\n", warning("DATA.TXT", "UTF8"),
+      {"LfData",
+       {{"DATA.TXT", "   12.5 ABCDEFGH\n       2BBBBBBBB\n"}},
+       0,
+       kRecordA,
+       warning("DATA.TXT", "LF"),
+       {"OUT.sr"}},
+      {"CrCrLfData",
+       {{"DATA.TXT", "   12.5 ABCDEFGH\r\r\n       2BBBBBBBB\r\r\n"}},
+       0,
+       kRecordA + kRecordB,
+       warning("DATA.TXT", "CRCRLF"),
+       {"OUT.sr", "OUT1.sr"}},
+      {"ByteOrderMarkData",
+       {{"DATA.TXT", "\xEF\xBB\xBF   12.5 ABCDEFGH\r\n"}},
+       0,
+       "\"P\"     0.00\".5 ABCDE\" \"-\" \r\n",
+       warning("DATA.TXT", "BOM"),
+       {"OUT.sr"}},
+      {"Utf8Data",
+       {{"DATA.TXT", "   12.5 \xE6\x9D\xB1\xE4\xBA\xAC\xE3\x81\x95\xE3\x81\x8F\r\n"}},
+       0,
+       "\"P\"    12.50\"\xE6\x9D\xB1\xE4\xBA\xAC\xE3\x81\" \"-\" \r\n",
+       warning("DATA.TXT", "UTF8"),
        {"OUT.sr"}},
       // One warning a kind, in this order, however often the file shows it.
-      {"EveryKindInOneFile", {{"DATA.TXT", "\xEF\xBB\xBF   12.5 \xE6\x9D\xB1\xE4\xBA\xAC\n\n\n"}},
-       0, "\"P\"     0.00\".5 \xE6\x9D\xB1\xE4\xBA\" \"-\" \r\n",
+      {"EveryKindInOneFile",
+       {{"DATA.TXT", "\xEF\xBB\xBF   12.5 \xE6\x9D\xB1\xE4\xBA\xAC\n\n\n"}},
+       0,
+       "\"P\"     0.00\".5 \xE6\x9D\xB1\xE4\xBA\" \"-\" \r\n",
        warning("DATA.TXT", "LF") + warning("DATA.TXT", "BOM") + warning("DATA.TXT", "UTF8"),
        {"OUT.sr"}},
       // The settings file and the template are looked at too; the run then
       // stops as it always did, and says why.
-      {"LfSettings", {{"TORMEX.MEM", [] {
-                         std::string settings = settingsFile();
-                         std::erase(settings, '\r');
-                         return settings;
-                       }()}},
-       255, report("Input past end of file", kSettings),
+      {"LfSettings",
+       {{"TORMEX.MEM",
+         [] {
+           std::string settings = settingsFile();
+           std::erase(settings, '\r');
+           return settings;
+         }()}},
+       255,
+       report("Input past end of file", kSettings),
        warning("TORMEX.MEM", "LF") +
            "tormex: Input past end of file in <dir>/TORMEX.MEM, line 1: settings line 2, the "
            "text data file name\ntormex: the file ends before it; a settings file has eleven "
            "lines, each ending in CR LF\n",
        {}},
-      {"LfTemplate", {{"MODEL.sr", kLfModel}}, 1,
+      {"LfTemplate",
+       {{"MODEL.sr", kLfModel}},
+       1,
        "\x91\xce\x89\x9e\x82\xb5\x82\xc4\x82\xc8\x82\xa2"
        "DATA Ver\x82\xc5\x82\xb7\r\n",
        warning("MODEL.sr", "LF") +
@@ -549,8 +770,12 @@ std::vector<WarningCase> warningCases() {
            "its first line); tormex reads version 2.0 and later\n",
        {}},
       // Shift-JIS with CR LF, as it should be: no warning.
-      {"ShiftJisData", {{"DATA.TXT", "   12.5 \x93\x8c\x8b\x9e\r\n"}}, 0,
-       "\"P\"    12.50\"\x93\x8c\x8b\x9e\" \"-\" \r\n", "", {"OUT.sr"}},
+      {"ShiftJisData",
+       {{"DATA.TXT", "   12.5 \x93\x8c\x8b\x9e\r\n"}},
+       0,
+       "\"P\"    12.50\"\x93\x8c\x8b\x9e\" \"-\" \r\n",
+       "",
+       {"OUT.sr"}},
   };
 }
 

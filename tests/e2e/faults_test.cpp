@@ -177,7 +177,8 @@ TEST_P(DiskFull, EarlierFilesCompleteTheFailingOneAPrefix) {
     expected[name] = whole.substr(0, static_cast<std::size_t>(limit));
     // The first buffer write past the limit: a full buffer, or the last
     // bytes when the file is closed.
-    const std::size_t refusedAt = (static_cast<std::size_t>(limit) / kOutputBlock + 1) * kOutputBlock;
+    const std::size_t refusedAt =
+        (static_cast<std::size_t>(limit) / kOutputBlock + 1) * kOutputBlock;
     echoed += echoBefore(whole, refusedAt);
     break;
   }
@@ -241,7 +242,8 @@ TEST(Faults, OutputFileThatCannotBeWritten) {
     const auto type = fs::symlink_status(dir.path() / "OUT1.sr").type();
     const RunResult result = runInDirectory(dir);
     EXPECT_EQ(result.exitStatus, 255) << c.what;
-    EXPECT_EQ(maskReportLine(result.output), kRecordA + report("Path/File access error", kWriter)) << c.what;
+    EXPECT_EQ(maskReportLine(result.output), kRecordA + report("Path/File access error", kWriter))
+        << c.what;
     EXPECT_EQ(readTree(dir.path()), with(made, {{"OUT.sr", kHeader + kRecordA}})) << c.what;
     EXPECT_EQ(fs::symlink_status(dir.path() / "OUT1.sr").type(), type) << c.what;
   }
@@ -548,8 +550,9 @@ void expectCleanEnd(const Tree& before, const Outcome& outcome, const std::strin
         "Syntax error",        "Illegal function call",  "Overflow", "Type mismatch",
         "Out of string space", "Input past end of file", "Disk full"};
     const bool known = std::any_of(messages.begin(), messages.end(), [&](const std::string& m) {
-      return std::any_of(std::begin(kConversionSources), std::end(kConversionSources),
-                         [&](const char* source) { return outcome.console.ends_with(report(m, source)); });
+      return std::any_of(
+          std::begin(kConversionSources), std::end(kConversionSources),
+          [&](const char* source) { return outcome.console.ends_with(report(m, source)); });
     });
     EXPECT_TRUE(known) << what << ": " << outcome.console;
   }

@@ -21,7 +21,6 @@ std::string settingsNaming(const std::string& dataFile, const std::string& templ
          "\r\nwidth\r\n8\r\nfields\r\n1,2\r\nA,B\r\n";
 }
 
-
 RunResult runIn(const TempDir& dir, std::vector<std::string> extraEnv,
                 const std::string& subdir = "") {
   RunOptions options;
@@ -54,9 +53,8 @@ TEST(Locator, NotFoundWithTheMachinesOwnPath) {
   TempDir dir;
   std::filesystem::create_directories(dir.path() / ".local" / "bin");
   const char* hostPath = std::getenv("PATH");
-  const auto result =
-      runIn(dir, {"PATH=" + (dir.path() / ".local/bin").string() + ":" +
-                  (hostPath ? hostPath : "/usr/bin") + ":/no/such/dir::"});
+  const auto result = runIn(dir, {"PATH=" + (dir.path() / ".local/bin").string() + ":" +
+                                  (hostPath ? hostPath : "/usr/bin") + ":/no/such/dir::"});
   EXPECT_EQ(result.output, "  TORMEX.MEM" + kCannotBeFound + "\r\n");
   EXPECT_EQ(result.exitStatus, 1);
 }
@@ -106,7 +104,8 @@ TEST(Locator, EmptyOrBlankVelkaSearchesTheCurrentDirectoryThenPath) {
     const auto inCurrent = runIn(dir, {velka}, "here");
     EXPECT_EQ(inCurrent.output, "HERE.TXT" + kIsNotFound + "\r\n") << velka;
 #ifdef _WIN32
-    const std::string path = "PATH=C:\\windows;" + (dir.path() / "onpath\\").make_preferred().string();
+    const std::string path =
+        "PATH=C:\\windows;" + (dir.path() / "onpath\\").make_preferred().string();
 #else
     const std::string path = "PATH=/usr/bin:" + (dir.path() / "onpath").string() + "/";
 #endif

@@ -41,7 +41,6 @@ constexpr auto kPatience = std::chrono::seconds(30);
 
 const std::string kPrompt = "Hit any key to return to system";
 
-
 std::string repeat(char c, std::size_t n) { return std::string(n, c); }
 
 constexpr tcflag_t kCookedFlags = ICANON | ECHO | ISIG;
@@ -353,7 +352,8 @@ TEST(TerminalNeedsSettings, FailureReportThenThePromptAndOneKey) {
     ASSERT_TRUE(screen.starts_with("e")) << screen;
     screen.erase(0, 1);
     // The explanation comes before the prompt, to be read during the wait.
-    EXPECT_EQ(screen, kReportOnScreen + tenLineSettingsExplanation(dir) + "\r\n" + kPrompt + "\r\n");
+    EXPECT_EQ(screen,
+              kReportOnScreen + tenLineSettingsExplanation(dir) + "\r\n" + kPrompt + "\r\n");
     EXPECT_EQ(run.exitStatus(), 255);
     EXPECT_EQ(run.endingSignal(), 0);
     expectSettingsRestored(run);

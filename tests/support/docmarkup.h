@@ -26,13 +26,14 @@ inline std::string toShiftJis(std::string_view utf8) {
   if (utf8.empty()) return {};
   const int size = static_cast<int>(utf8.size());
   std::wstring wide(utf8.size(), L'\0');
-  const int n = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), size,
-                                      wide.data(), size);
+  const int n =
+      ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), size, wide.data(), size);
   std::string out(utf8.size() * 2 + 8, '\0');
   BOOL usedDefault = FALSE;
-  const int m = n <= 0 ? 0
-                       : ::WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, wide.data(), n, out.data(),
-                                               static_cast<int>(out.size()), nullptr, &usedDefault);
+  const int m = n <= 0
+                    ? 0
+                    : ::WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, wide.data(), n, out.data(),
+                                            static_cast<int>(out.size()), nullptr, &usedDefault);
   if (m <= 0 || usedDefault) throw std::runtime_error("no CP932 form for: " + std::string(utf8));
   out.resize(static_cast<std::size_t>(m));
   return out;

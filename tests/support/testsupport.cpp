@@ -88,25 +88,25 @@ std::string crLfLines(const std::vector<std::string>& lines) {
 
 const std::vector<std::string>& fourColumnTemplateLines() {
   static const std::vector<std::string> lines = {
-    "Sorem DATA  Ver 2.0",
-    "      1.000      4.000      0.000",
-    "      0.000     12.500      0.250",
-    "    100.000     -3.750      0.000",
-    "      0.000      0.000      0.000",
-    "      0.000      0.000      0.000",
-    "      0.000      0.000      0.000",
-    "      0.000      0.000      0.000",
-    "      0.000      0.000      0.000",
-    "      0.000      0.000      0.000",
-    "      0.000      0.000      2.500",
-    "   10   20",
-    "       1       1       0       0",
-    "   1   8   9   8  17   8  25   8",
-    "@",
-    "#####.##",
-    "@",
-    "@",
-    "NOTE ONE",
+      "Sorem DATA  Ver 2.0",
+      "      1.000      4.000      0.000",
+      "      0.000     12.500      0.250",
+      "    100.000     -3.750      0.000",
+      "      0.000      0.000      0.000",
+      "      0.000      0.000      0.000",
+      "      0.000      0.000      0.000",
+      "      0.000      0.000      0.000",
+      "      0.000      0.000      0.000",
+      "      0.000      0.000      0.000",
+      "      0.000      0.000      2.500",
+      "   10   20",
+      "       1       1       0       0",
+      "   1   8   9   8  17   8  25   8",
+      "@",
+      "#####.##",
+      "@",
+      "@",
+      "NOTE ONE",
   };
   return lines;
 }
@@ -195,7 +195,8 @@ pid_t startProgram(const RunOptions& options, const StandardHandles& handles,
   for (const auto& entry : options.environment) env.push_back(const_cast<char*>(entry.c_str()));
   env.push_back(nullptr);
   std::vector<char*> argv{const_cast<char*>(options.program.c_str())};
-  for (const auto& argument : options.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  for (const auto& argument : options.arguments)
+    argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   execProgram(argv.data(), env.data());
 }

@@ -40,10 +40,10 @@ void writeFile(const std::filesystem::path& path, const std::string& bytes);
 std::map<std::string, std::string> readTree(const std::filesystem::path& root);
 
 struct RunResult {
-  int exitStatus = -1;   // the exit status, or -1 when ended by a signal
-  int signal = 0;        // the signal that ended it, if any
-  std::string output;    // every byte written to standard output
-  std::string errors;    // every byte written to standard error
+  int exitStatus = -1;  // the exit status, or -1 when ended by a signal
+  int signal = 0;       // the signal that ended it, if any
+  std::string output;   // every byte written to standard output
+  std::string errors;   // every byte written to standard error
 };
 
 struct RunOptions {

@@ -1,13 +1,12 @@
 #include "textio/channels.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
@@ -70,23 +69,28 @@ TEST_F(Channels, WholeLineReadsFollowTheLineEndRules) {
   const std::string rest(kInputBlockSize - 2 * (y.size() + 2) - 1, 'x');
   const std::string ys = y + "\r\n" + y + "\r\n";
   const LineCase cases[] = {
-      {"a\nb\r\nc", {"a\nb", "c"}},             // a LF inside a line is text
-      {"x\r\n\x1Ay", {"x"}},                    // Ctrl-Z ends the data
-      {"", {}},                                 // an empty file is at its end at once
-      {"\x1A" "abc", {}},                       // and so is one that begins with Ctrl-Z
-      {"a\r\n", {"a"}},                         // the last line end opens no line
-      {"a\r\n\r\n", {"a", ""}},                 // a blank line is a line
-      {"a", {"a"}},                             // the last line needs no line end
-      {"a\rb", {"a", "b"}},                     // a CR alone ends a line
-      {"a\r\rb", {"a", "", "b"}},               // the byte after a lone CR stays
-      {"a\n\rb\r\nc", {"a\n\rb", "c"}},         // LF CR is text
-      {"a\n\n\r\r\nb", {"a\n\n\r", "b"}},       // the CR after the LFs stays, the next one ends
-      {"\r\n\nb", {"", "\nb"}},                 // only the LF right after the CR is consumed
-      {"a\0b\0\r\n\0"s, {"ab", ""}},            // NUL is dropped
+      {"a\nb\r\nc", {"a\nb", "c"}},  // a LF inside a line is text
+      {"x\r\n\x1Ay", {"x"}},         // Ctrl-Z ends the data
+      {"", {}},                      // an empty file is at its end at once
+      {"\x1A"
+       "abc",
+       {}},                                // and so is one that begins with Ctrl-Z
+      {"a\r\n", {"a"}},                    // the last line end opens no line
+      {"a\r\n\r\n", {"a", ""}},            // a blank line is a line
+      {"a", {"a"}},                        // the last line needs no line end
+      {"a\rb", {"a", "b"}},                // a CR alone ends a line
+      {"a\r\rb", {"a", "", "b"}},          // the byte after a lone CR stays
+      {"a\n\rb\r\nc", {"a\n\rb", "c"}},    // LF CR is text
+      {"a\n\n\r\r\nb", {"a\n\n\r", "b"}},  // the CR after the LFs stays, the next one ends
+      {"\r\n\nb", {"", "\nb"}},            // only the LF right after the CR is consumed
+      {"a\0b\0\r\n\0"s, {"ab", ""}},       // NUL is dropped
       {"a\n", {"a\n"}},
       {ys + rest + "\r\nz", {y, y, rest, "z"}},  // the LF is in the next block
       {ys + y, {y, y, y}},                       // a line across blocks
-      {ys + y + "\x1A" "b\r\nc", {y, y, y}},     // Ctrl-Z in a later block
+      {ys + y +
+           "\x1A"
+           "b\r\nc",
+       {y, y, y}},  // Ctrl-Z in a later block
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -128,26 +132,29 @@ TEST_F(Channels, TextFieldReads) {
   const TextFieldCase cases[] = {
       {"  abc  , def", {"abc", "def"}, ""},
       {"\"a,b\"", {"a,b"}, ""},
-      {"\r\nx", {""}, "x"},                        // an empty line gives the empty text
+      {"\r\nx", {""}, "x"},  // an empty line gives the empty text
       {",x\r\n", {"", "x"}, ""},
-      {"a,b\r\nc", {"a"}, "b"},                    // the rest of the line stays
-      {"\"a\"  ,b", {"a", "b"}, ""},               // spaces and one comma after the quote
-      {"\"a\"  \r\nb", {"a"}, "b"},                // or one CR LF
-      {"\"a\"b,c", {"a"}, "b,c"},                  // anything else stays
-      {"\"a\r\nb,\"\r\nc", {"a\r\nb,"}, "c"},      // a quoted text runs over lines
-      {"\"abc", {"abc"}, ""},                      // the end of the data closes it
-      {"\" x \"", {" x "}, ""},                    // a quoted text is not trimmed
+      {"a,b\r\nc", {"a"}, "b"},                // the rest of the line stays
+      {"\"a\"  ,b", {"a", "b"}, ""},           // spaces and one comma after the quote
+      {"\"a\"  \r\nb", {"a"}, "b"},            // or one CR LF
+      {"\"a\"b,c", {"a"}, "b,c"},              // anything else stays
+      {"\"a\r\nb,\"\r\nc", {"a\r\nb,"}, "c"},  // a quoted text runs over lines
+      {"\"abc", {"abc"}, ""},                  // the end of the data closes it
+      {"\" x \"", {" x "}, ""},                // a quoted text is not trimmed
       {"\"\",z", {"", "z"}, ""},
-      {"a\"b\",c", {"a\"b\"", "c"}, ""},           // a quote inside is text
-      {"a\nb,c", {"ab", "c"}, ""},                 // LF is dropped
-      {"a\n\rb\r\nc", {"ab"}, "c"},                // and the CR right after it
-      {"\t \tx y \x81\x40 \r\n", {"x y"}, ""},     // spaces, TABs; full-width space at the end
-      {"\x81\x40x", {"\x81\x40x"}, ""},            // a leading full-width space stays
-      {"x\t\r\n", {"x\t"}, ""},                    // a trailing TAB stays
-      {"\x83\x40\r\n", {"\x83\x40"}, ""},          // ァ: its second byte 0x40 is no blank
-      {"a\0b\0,\0c"s, {"ab", "c"}, ""},            // NUL is dropped
+      {"a\"b\",c", {"a\"b\"", "c"}, ""},        // a quote inside is text
+      {"a\nb,c", {"ab", "c"}, ""},              // LF is dropped
+      {"a\n\rb\r\nc", {"ab"}, "c"},             // and the CR right after it
+      {"\t \tx y \x81\x40 \r\n", {"x y"}, ""},  // spaces, TABs; full-width space at the end
+      {"\x81\x40x", {"\x81\x40x"}, ""},         // a leading full-width space stays
+      {"x\t\r\n", {"x\t"}, ""},                 // a trailing TAB stays
+      {"\x83\x40\r\n", {"\x83\x40"}, ""},       // ァ: its second byte 0x40 is no blank
+      {"a\0b\0,\0c"s, {"ab", "c"}, ""},         // NUL is dropped
       {"\0\0 \0x"s, {"x"}, ""},
-      {"ab\x1A" "cd", {"ab"}, ""},                 // Ctrl-Z ends the data
+      {"ab\x1A"
+       "cd",
+       {"ab"},
+       ""},  // Ctrl-Z ends the data
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -175,22 +182,28 @@ struct NumberFieldCase {
 
 TEST_F(Channels, NumericFieldReads) {
   const NumberFieldCase cases[] = {
-      {"1, 2 ,3\r\n\r\n4", {1, 2, 3, 0, 4}, ""},     // a blank line is one field of 0
-      {"1\t2", {12}, ""},                            // TAB does not end a number field
+      {"1, 2 ,3\r\n\r\n4", {1, 2, 3, 0, 4}, ""},  // a blank line is one field of 0
+      {"1\t2", {12}, ""},                         // TAB does not end a number field
       {"12abc", {12}, ""},
       {"abc", {0}, ""},
-      {"1 2", {1, 2}, ""},                           // a space ends it
-      {"7   x\r\n", {7}, "x"},                       // the byte after the spaces stays
-      {"7  \r\nx", {7}, "x"},                        // the spaces, then CR LF
-      {"1\n2 3", {12, 3}, ""},                       // LF stays in the text and is ignored
-      {"1\n\r2,3", {12, 3}, ""},                     // the CR after it is dropped
-      {"\"5\",6", {0, 6}, ""},                       // quotes mean nothing to numbers
+      {"1 2", {1, 2}, ""},        // a space ends it
+      {"7   x\r\n", {7}, "x"},    // the byte after the spaces stays
+      {"7  \r\nx", {7}, "x"},     // the spaces, then CR LF
+      {"1\n2 3", {12, 3}, ""},    // LF stays in the text and is ignored
+      {"1\n\r2,3", {12, 3}, ""},  // the CR after it is dropped
+      {"\"5\",6", {0, 6}, ""},    // quotes mean nothing to numbers
       {"-1.5E2xyz,", {-150}, ""},
-      {"\x82\x50\x82\x51", {12}, ""},                // １２ full-width digits
-      {"4\0" "2"s, {42}, ""},                        // NUL is dropped
-      {"5\x1A" "6", {5}, ""},
-      {std::string(254, '\t') + "7", {7}, ""},       // within the first 255 bytes
-      {std::string(255, '\t') + "7", {0}, ""},       // beyond them
+      {"\x82\x50\x82\x51", {12}, ""},  // １２ full-width digits
+      {"4\0"
+       "2"s,
+       {42},
+       ""},  // NUL is dropped
+      {"5\x1A"
+       "6",
+       {5},
+       ""},
+      {std::string(254, '\t') + "7", {7}, ""},  // within the first 255 bytes
+      {std::string(255, '\t') + "7", {0}, ""},  // beyond them
       {"3.4028235E38", {3.4028235E38f}, ""},
   };
   int n = 0;
@@ -218,9 +231,10 @@ TEST_F(Channels, IntegerFieldsRoundTiesToEvenAndOverflowOutsideTheRange) {
     int failure;
   };
   const Case cases[] = {
-      {"2.5", 2, 0},         {"3.5", 4, 0},     {"-2.5", -2, 0},   {"-32768", -32768, 0},
-      {"32767", 32767, 0},   {"-32768.5", -32768, 0},              {"40000", 0, 6},
-      {"32767.5", 0, 6},     {"1.5%", 0, 13},   {"7%", 7, 0},
+      {"2.5", 2, 0},         {"3.5", 4, 0},       {"-2.5", -2, 0},
+      {"-32768", -32768, 0}, {"32767", 32767, 0}, {"-32768.5", -32768, 0},
+      {"40000", 0, 6},       {"32767.5", 0, 6},   {"1.5%", 0, 13},
+      {"7%", 7, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bytes);
@@ -245,7 +259,9 @@ TEST_F(Channels, SingleFieldsOverflowBeyondTheSingleRange) {
 }
 
 TEST_F(Channels, AFieldReadWithNoDataLeftIsInputPastEnd) {
-  for (const std::string& bytes : {""s, "   "s, "\0 \0"s, " \x1A" "1"s}) {
+  for (const std::string& bytes : {""s, "   "s, "\0 \0"s,
+                                   " \x1A"
+                                   "1"s}) {
     openWith(bytes);
     Text text;
     Single single = 0;
@@ -273,7 +289,7 @@ TEST_F(Channels, WritesCollectInTheBufferAndLandExactly) {
   writeText(toChannel(3), "", true);
   writeText(toChannel(3), std::string_view{}, true);  // a text without storage
   writeBytes(toChannel(3), std::string_view{});
-  writeText(toChannel(3), "\x82\xa0", false);  // あ
+  writeText(toChannel(3), "\x82\xa0", false);                // あ
   const std::string longLine(kOutputBlockSize + 1000, 'z');  // files have no line width
   writeBytes(toChannel(3), longLine);
   // Only whole blocks have reached the file so far.
@@ -322,20 +338,20 @@ TEST_F(Channels, ConsoleTextGetsALineEndFirstBeyondColumn80) {
     ::dup2(fd, STDOUT_FILENO);
     consoleStart();
     writeText(toConsole, std::string(79, 'a'), false);
-    writeText(toConsole, "", true);   // column 80: no extra line end
+    writeText(toConsole, "", true);  // column 80: no extra line end
     writeText(toConsole, std::string(80, 'b'), false);
-    writeText(toConsole, "", true);   // column 81: a line end first
+    writeText(toConsole, "", true);  // column 81: a line end first
     writeText(toConsole, "c", true);
     writeBytes(toConsole, std::string(81, 'd'));
-    writeBytes(toConsole, "e");       // no column rule for bytes
+    writeBytes(toConsole, "e");  // no column rule for bytes
     consoleFinish();
     ::_exit(0);
   }
   int status = 0;
   ::waitpid(pid, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(readFile(out), std::string(79, 'a') + "\r\n" + std::string(80, 'b') +
-                               "\r\n\r\nc\r\n" + std::string(81, 'd') + "e");
+  EXPECT_EQ(readFile(out), std::string(79, 'a') + "\r\n" + std::string(80, 'b') + "\r\n\r\nc\r\n" +
+                               std::string(81, 'd') + "e");
 }
 
 // ---- failures ----------------------------------------------------------
@@ -350,11 +366,11 @@ TEST_F(Channels, MisuseOfChannelsFails) {
       {[] { openChannel("X.TXT", 256, ChannelMode::Output); }, 52},
       {[] { openChannel("", 3, ChannelMode::Input); }, 52},
       {[] { openChannel("", 0, ChannelMode::Input); }, 52},
-      {[] { openChannel("OTHER.TXT", 1, ChannelMode::Output); }, 55},   // number in use
-      {[] { openChannel("*.TXT", 3, ChannelMode::Input); }, 64},        // wildcards
+      {[] { openChannel("OTHER.TXT", 1, ChannelMode::Output); }, 55},  // number in use
+      {[] { openChannel("*.TXT", 3, ChannelMode::Input); }, 64},       // wildcards
       {[] { openChannel("IN?.TXT", 3, ChannelMode::Output); }, 64},
-      {[] { openChannel("A+B.TXT", 3, ChannelMode::Input); }, 64},      // a refused character
-      {[] { openChannel("Q:X.TXT", 3, ChannelMode::Input); }, 68},      // no such drive
+      {[] { openChannel("A+B.TXT", 3, ChannelMode::Input); }, 64},  // a refused character
+      {[] { openChannel("Q:X.TXT", 3, ChannelMode::Input); }, 68},  // no such drive
       {[] { readLine(3); }, 52},
       {[] { readLine(0); }, 52},
       {[&] { readField(300, text); }, 52},
@@ -388,7 +404,7 @@ TEST_F(Channels, HostConditionsGiveTheirFailureCodes) {
       {"NODIR\\X.TXT", ChannelMode::Output, 76},
       {"SUB\\NODIR\\X.TXT", ChannelMode::Input, 76},
       {"SUB\\FILE.TXT\\X", ChannelMode::Output, 76},  // a file is no directory
-      {"SUB", ChannelMode::Input, 75},  // a directory opened as a file
+      {"SUB", ChannelMode::Input, 75},                // a directory opened as a file
       {"SUB", ChannelMode::Output, 75},
       {"RO.TXT", ChannelMode::Output, 75},
       {"MEASUREM.ENT", ChannelMode::Input, 53},  // ambiguous: names no file
@@ -482,8 +498,8 @@ TEST_F(Channels, AShortWriteIsDiskFullAfterTheChannelIsClosed) {
   const long block = static_cast<long>(kOutputBlockSize);
   const std::pair<long, std::size_t> cases[] = {
       {block + 488, 2 * kOutputBlockSize + 976},  // the second block is taken in part while writing
-      {700, 900},                                  // the last block at closing
-      {block, 2 * kOutputBlockSize},               // no room at all for the second block
+      {700, 900},                                 // the last block at closing
+      {block, 2 * kOutputBlockSize},              // no room at all for the second block
   };
   for (const auto& [limit, bytes] : cases) {
     SCOPED_TRACE(::testing::Message() << limit << " " << bytes);
@@ -500,8 +516,8 @@ TEST_F(Channels, NoFreeHandleIsTooManyFiles) {
   // Names spelled as on the host, and names whose directory must be listed
   // to find the entry.
   const std::pair<const char*, ChannelMode> cases[] = {
-      {"IN.TXT", ChannelMode::Input},      {"NEW.TXT", ChannelMode::Output},
-      {"in.txt", ChannelMode::Input},      {"sub\\IN.TXT", ChannelMode::Input},
+      {"IN.TXT", ChannelMode::Input},        {"NEW.TXT", ChannelMode::Output},
+      {"in.txt", ChannelMode::Input},        {"sub\\IN.TXT", ChannelMode::Input},
       {"sub\\NEW.TXT", ChannelMode::Output},
   };
   for (const auto& [name, mode] : cases) {

@@ -68,8 +68,8 @@ TEST(Codepage, HostTextWithoutCp932Form) {
 
 TEST(Codepage, ProgramBytesThatDoNotConvertBecomeReplacementCharacters) {
   const Conversion cases[] = {
-      {"A\xef\xbf\xbd", "A\x82"},                     // lone lead byte at the end
-      {"\xef\xbf\xbd B", "\x82 B"},                   // lead byte before a space
+      {"A\xef\xbf\xbd", "A\x82"},                         // lone lead byte at the end
+      {"\xef\xbf\xbd B", "\x82 B"},                       // lead byte before a space
       {"\xef\xbf\xbd \xe5\xa3\xb2", "\x82\x20\x94\x84"},  // then 売 still converts
   };
   for (const auto& c : cases) EXPECT_EQ(programToHost(c.cp932), c.utf8) << c.cp932;

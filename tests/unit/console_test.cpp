@@ -99,10 +99,13 @@ TEST(ConsoleTerminal, WithoutControlSequencesEveryControlByteIsAPicture) {
   // A console that takes no control sequences (an old Windows console).
   TerminalEncoder plain(TerminalCharset::Utf8, false);
   const Case cases[] = {
-      {"BEL", {"a\ab"}, "a\xe2\x90\x87" "b", 4},
+      {"BEL",
+       {"a\ab"},
+       "a\xe2\x90\x87"
+       "b",
+       4},
       {"VT and FF", {"\v\f"}, "\xe2\x90\x8b\xe2\x90\x8c", 3},
-      {"cursor moves", {"\x1c\x1d\x1e\x1f"},
-       "\xe2\x90\x9c\xe2\x90\x9d\xe2\x90\x9e\xe2\x90\x9f", 5},
+      {"cursor moves", {"\x1c\x1d\x1e\x1f"}, "\xe2\x90\x9c\xe2\x90\x9d\xe2\x90\x9e\xe2\x90\x9f", 5},
       {"CR, LF and TAB still move", {"a\r\tb\n"}, "a\r\n        b\r\n", 1},
   };
   for (const auto& c : cases) {

@@ -62,7 +62,8 @@ std::vector<Row> pictureRows() {
     for (std::size_t bar; (bar = l.find('|', start)) != std::string::npos; start = bar + 1) {
       cells.push_back(l.substr(start, bar - start));
     }
-    if (cells.size() < 4) throw std::runtime_error("short picture row on line " + std::to_string(number));
+    if (cells.size() < 4)
+      throw std::runtime_error("short picture row on line " + std::to_string(number));
     Row row;
     row.line = number;
     auto program = [](const std::string& s) { return toShiftJis(visibleSpacesToBlanks(s)); };
@@ -126,8 +127,8 @@ TEST(DocsPictures, EveryRowOfThePictureTableWritesWhatItShows) {
   for (const auto& row : rows) {
     SCOPED_TRACE("formats.md line " + std::to_string(row.line));
     const Written written = writeThrough(row);
-    EXPECT_EQ(written.bytes, row.writes) << "picture [" << row.picture << "] item [" << row.item
-                                         << "]";
+    EXPECT_EQ(written.bytes, row.writes)
+        << "picture [" << row.picture << "] item [" << row.item << "]";
     EXPECT_EQ(written.failure, row.failure);
   }
 }

@@ -156,11 +156,8 @@ TEST(NormalizeName, OtherDrives) {
     char drive;
     const char* text;  // nullptr: the drive is unavailable
   } cases[] = {
-      {"d:x", 'D', "D:\\Work\\Data\\X"},
-      {"D:\\a\\b", 'D', "D:\\A\\B"},
-      {"\\a", 'E', "E:\\A"},
-      {"..\\..\\y", 'Z', "Z:\\Y"},
-      {"1:x", 'C', nullptr},
+      {"d:x", 'D', "D:\\Work\\Data\\X"}, {"D:\\a\\b", 'D', "D:\\A\\B"}, {"\\a", 'E', "E:\\A"},
+      {"..\\..\\y", 'Z', "Z:\\Y"},       {"1:x", 'C', nullptr},
   };
   for (const auto& c : cases) {
     NormalizedName name;
@@ -220,11 +217,11 @@ TEST(NormalizeName, WorkingDirectoryCountsAsTheRoot) {
     std::string fileSpec;
     bool accepted;
   } cases[] = {
-      {relative + "\\ABCDEF.IJ", true},     // 126 bytes: 129
-      {relative + "\\ABCDEF.IJK", false},   // 127 bytes: 130
-      {relative + "\\ABCDEFGH", true},      // 128
-      {relative + "\\ABCDEFGH\\", true},    // 129 with the closing "\\"
-      {relative + "\\ABCDEFGH.I", false},   // 130
+      {relative + "\\ABCDEF.IJ", true},      // 126 bytes: 129
+      {relative + "\\ABCDEF.IJK", false},    // 127 bytes: 130
+      {relative + "\\ABCDEFGH", true},       // 128
+      {relative + "\\ABCDEFGH\\", true},     // 129 with the closing "\\"
+      {relative + "\\ABCDEFGH.I", false},    // 130
       {relative + "\\ABCDEFGH.I\\", false},  // 131
   };
   for (const std::string& directory : {std::string("/"), std::string("/work"), deep}) {

@@ -21,10 +21,14 @@ TEST(OutputBaseName, DropsTheExtensionAndKeepsSixBytesOfTheNamePart) {
       // 売上表 is 0x94 0x84 0x8F 0xE3 0x95 0x5C: the 0x5C is no separator.
       {"\x94\x84\x8f\xe3\x95\x5c", "\x94\x84\x8f\xe3\x95\x5c"},
       // 売上表A: six bytes of three characters, then one more byte.
-      {"\x94\x84\x8f\xe3\x95\x5c" "A", "\x94\x84\x8f\xe3\x95\x5c"},
+      {"\x94\x84\x8f\xe3\x95\x5c"
+       "A",
+       "\x94\x84\x8f\xe3\x95\x5c"},
       // AAAAA followed by 売: the sixth byte would start a character, five kept.
       {"AAAAA\x94\x84", "AAAAA"},
-      {"AAAA\x94\x84" "B", "AAAA\x94\x84"},
+      {"AAAA\x94\x84"
+       "B",
+       "AAAA\x94\x84"},
       // A first byte of a double-byte character without its second, at the
       // end or before the ".", is dropped.
       {"KEKKA\x92", "KEKKA"},

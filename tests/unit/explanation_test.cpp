@@ -19,7 +19,7 @@ TEST(Explanation, ShowsFileTextInUtf8WithEveryOddByteEscaped) {
       {"a\tb\r\n\x1A", "\"a\\tb\\r\\n\\x1A\""},
       {"say \"hi\"", "\"say \\\"hi\\\"\""},
       {"C:\\DATA", "\"C:\\DATA\""},
-      {"x\x82", "\"x\\x82\""},      // a lead byte without its second byte
+      {"x\x82", "\"x\\x82\""},         // a lead byte without its second byte
       {"\x85\x40", "\"\\x85\\x40\""},  // a pair with no character
   };
   for (const auto& [bytes, shown] : cases) EXPECT_EQ(quotedForPeople(bytes), shown) << bytes;
@@ -47,11 +47,13 @@ TEST(InputCheck, WarnsFromTheFirstBlockOnly) {
       {"a\nb\n", kLfLineEnds},
       {"a\r\nb\nc\r\n", 0},  // a lone LF inside a CR LF file is data
       {"a\r\r\nb\r\r\n", kCrCrLfLineEnds},
-      {"\xEF\xBB\xBF" "a\r\n", kByteOrderMark},
+      {"\xEF\xBB\xBF"
+       "a\r\n",
+       kByteOrderMark},
       {"\xE6\x9D\xB1\r\n", kUtf8Text},
-      {"\x93\x8c\x8b\x9e\r\n", 0},      // Shift-JIS
-      {"\xE6\x9D\r\n", 0},               // a UTF-8 character cut short is no UTF-8
-      {"\xC0\xAF\r\n", 0},               // an overlong form is no UTF-8
+      {"\x93\x8c\x8b\x9e\r\n", 0},  // Shift-JIS
+      {"\xE6\x9D\r\n", 0},          // a UTF-8 character cut short is no UTF-8
+      {"\xC0\xAF\r\n", 0},          // an overlong form is no UTF-8
   };
   for (const auto& [block, warnings] : cases) {
     EXPECT_EQ(inputWarnings(block, true), warnings) << block;

@@ -102,7 +102,8 @@ class Operands {
       case 3:
         return Extended(below(2) != 0 ? 0.0 : -0.0);
       default:
-        return Extended::fromParts(below(2) != 0, significand(), below(2 * exponentSpread) - exponentSpread - 63);
+        return Extended::fromParts(below(2) != 0, significand(),
+                                   below(2 * exponentSpread) - exponentSpread - 63);
     }
   }
 
@@ -133,7 +134,8 @@ class Operands {
 
 TEST(ExtendedAgainstX87, Construction) {
   Operands r(1);
-  for (int n = -32768; n <= 32767; ++n) ASSERT_TRUE(same(Extended(n), static_cast<long double>(n))) << n;
+  for (int n = -32768; n <= 32767; ++n)
+    ASSERT_TRUE(same(Extended(n), static_cast<long double>(n))) << n;
   for (int i = 0; i < kOperands; ++i) {
     const int n = static_cast<int>(static_cast<std::uint32_t>(r.bits()));
     ASSERT_TRUE(same(Extended(n), static_cast<long double>(n))) << n;
@@ -163,7 +165,8 @@ TEST(ExtendedAgainstX87, Addition) {
     const Extended a = r.value(spread), b = r.value(spread);
     const long double expected = toX87(a) + toX87(b);
     ASSERT_TRUE(same(a + b, expected)) << describe(toX87(a)) << " + " << describe(toX87(b));
-    ASSERT_TRUE(same(a - b, toX87(a) - toX87(b))) << describe(toX87(a)) << " - " << describe(toX87(b));
+    ASSERT_TRUE(same(a - b, toX87(a) - toX87(b)))
+        << describe(toX87(a)) << " - " << describe(toX87(b));
   }
 }
 
@@ -176,7 +179,8 @@ TEST(ExtendedAgainstX87, ProductPlusSum) {
     const float w = r.single();
     const auto c = static_cast<std::int16_t>(r.bits());
     const long double expected = static_cast<long double>(k) * w + static_cast<long double>(c);
-    ASSERT_TRUE(same(Extended(k) * Extended(w) + Extended(c), expected)) << k << " x " << w << " + " << c;
+    ASSERT_TRUE(same(Extended(k) * Extended(w) + Extended(c), expected))
+        << k << " x " << w << " + " << c;
   }
 }
 
@@ -186,11 +190,20 @@ TEST(ExtendedAgainstX87, Comparison) {
     const Extended a = r.value(4);
     Extended b = r.value(4);
     switch (r.below(16)) {
-      case 0: b = a; break;
-      case 1: b = Extended(std::numeric_limits<double>::quiet_NaN()); break;
-      case 2: b = Extended(r.below(2) != 0 ? HUGE_VAL : -HUGE_VAL); break;
-      case 3: b = -a; break;
-      default: break;
+      case 0:
+        b = a;
+        break;
+      case 1:
+        b = Extended(std::numeric_limits<double>::quiet_NaN());
+        break;
+      case 2:
+        b = Extended(r.below(2) != 0 ? HUGE_VAL : -HUGE_VAL);
+        break;
+      case 3:
+        b = -a;
+        break;
+      default:
+        break;
     }
     const long double x = toX87(a), y = toX87(b);
     ASSERT_EQ(a < b, x < y) << describe(x) << " " << describe(y);
@@ -203,7 +216,10 @@ TEST(ExtendedAgainstX87, Comparison) {
 TEST(ExtendedAgainstX87, FloorAndFraction) {
   Operands r(6);
   for (int i = 0; i < kOperands; ++i) {
-    const Extended a = r.below(2) != 0 ? r.value(70) : Extended(static_cast<int>(static_cast<std::int16_t>(r.bits()))) + r.value(3);
+    const Extended a =
+        r.below(2) != 0
+            ? r.value(70)
+            : Extended(static_cast<int>(static_cast<std::int16_t>(r.bits()))) + r.value(3);
     const long double x = toX87(a);
     const long double whole = std::floor(x);
     ASSERT_TRUE(same(floor(a), whole)) << describe(x);
@@ -218,17 +234,27 @@ TEST(ExtendedAgainstX87, ToDoubleAndSingle) {
     // overflowing results, and the Single range.
     int exponent = 0;
     switch (r.below(4)) {
-      case 0: exponent = r.below(2300) - 1150; break;
-      case 1: exponent = r.below(120) - 1140; break;  // subnormal Doubles and below
-      case 2: exponent = r.below(20) + 1014; break;   // near the largest Double
-      default: exponent = r.below(300) - 150; break;  // the Single range
+      case 0:
+        exponent = r.below(2300) - 1150;
+        break;
+      case 1:
+        exponent = r.below(120) - 1140;
+        break;  // subnormal Doubles and below
+      case 2:
+        exponent = r.below(20) + 1014;
+        break;  // near the largest Double
+      default:
+        exponent = r.below(300) - 150;
+        break;  // the Single range
     }
     const Extended a = Extended::fromParts(r.below(2) != 0, r.significand(), exponent - 63);
     const long double x = toX87(a);
     const double d = static_cast<double>(x);
-    ASSERT_EQ(std::bit_cast<std::uint64_t>(a.toDouble()), std::bit_cast<std::uint64_t>(d)) << describe(x);
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(a.toDouble()), std::bit_cast<std::uint64_t>(d))
+        << describe(x);
     const float f = static_cast<float>(d);
-    ASSERT_EQ(std::bit_cast<std::uint32_t>(a.toSingle()), std::bit_cast<std::uint32_t>(f)) << describe(x);
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(a.toSingle()), std::bit_cast<std::uint32_t>(f))
+        << describe(x);
   }
 }
 
@@ -249,7 +275,8 @@ TEST(ExtendedAgainstX87, ScalingByExactPowersOfTen) {
   powers[0] = 1;
   for (int i = 1; i < 28; ++i) powers[i] = powers[i - 1] * 10;
   for (int i = 0; i < kOperands; ++i) {
-    const std::uint64_t m = r.below(4) == 0 ? r.significand() : r.bits() % 10'000'000'000'000'000'000u;
+    const std::uint64_t m =
+        r.below(4) == 0 ? r.significand() : r.bits() % 10'000'000'000'000'000'000u;
     const int e = r.below(55) - 27;
     const long double x = static_cast<long double>(m);
     const long double expected = e >= 0 ? x * powers[e] : x / powers[-e];
@@ -260,8 +287,10 @@ TEST(ExtendedAgainstX87, ScalingByExactPowersOfTen) {
 TEST(ExtendedAgainstX87, ScalingAcrossTheWholeRange) {
   Operands r(10);
   for (int i = 0; i < kOperands; ++i) {
-    const std::uint64_t m = r.below(4) == 0 ? r.significand() : r.bits() % 10'000'000'000'000'000'000u;
-    const int e = r.below(Extended::kLargestScale - Extended::kSmallestScale + 1) + Extended::kSmallestScale;
+    const std::uint64_t m =
+        r.below(4) == 0 ? r.significand() : r.bits() % 10'000'000'000'000'000'000u;
+    const int e =
+        r.below(Extended::kLargestScale - Extended::kSmallestScale + 1) + Extended::kSmallestScale;
     const std::string text = std::to_string(m) + "e" + std::to_string(e);
     const long double expected = std::strtold(text.c_str(), nullptr);
     ASSERT_TRUE(same(Extended::scaledByPowerOfTen(m, e), expected)) << text;
@@ -281,7 +310,8 @@ TEST(ExtendedAgainstX87, TextToNumber) {
     const int point = r.below(digits + 1);
     const int exponent = r.below(720) - 360;
     const std::string text = m.substr(0, static_cast<std::size_t>(point)) + "." +
-                             m.substr(static_cast<std::size_t>(point)) + "E" + std::to_string(exponent);
+                             m.substr(static_cast<std::size_t>(point)) + "E" +
+                             std::to_string(exponent);
     // The reference: the significant digits cut to 19, the power moved.
     const std::size_t first = m.find_first_not_of('0');
     long double reference = 0;

@@ -121,7 +121,8 @@ TEST_F(FindFirstFile, Table) {
       {"data.txt\\data.txt", ""},
       {"nosuch.txt", ""},
   };
-  for (const auto& [fileSpec, expected] : cases) EXPECT_EQ(findFirstFile(fileSpec), expected) << fileSpec;
+  for (const auto& [fileSpec, expected] : cases)
+    EXPECT_EQ(findFirstFile(fileSpec), expected) << fileSpec;
 }
 
 TEST_F(FindFirstFile, AbsoluteNamesAndADeepWorkingDirectory) {

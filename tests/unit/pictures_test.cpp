@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <charconv>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -65,8 +65,8 @@ const Case kCases[] = {
     {"#######.###", {S(99999999.0f)}, "%100000000.000"},
     {"#######.###", {S(9999999.0f)}, "9999999.000"},
     {"#######.###", {S(-999999.0f)}, "-999999.000"},
-    {"#######.###", {S(-9999999.0f)}, "%-9999999.000"},   // over by 1: the sign
-    {"#######.###", {D(99999999999.0)}, "%99999999999.000"},  // over by 4
+    {"#######.###", {S(-9999999.0f)}, "%-9999999.000"},        // over by 1: the sign
+    {"#######.###", {D(99999999999.0)}, "%99999999999.000"},   // over by 4
     {"#######.###", {D(123456789012.0)}, "% 123456.789D+06"},  // over by 5
     {"#######.###", {D(-12345678901.0)}, "%-123456.789D+05"},  // over by 5 with the sign
     // The largest Single, 340282346638528859811704183484516925440: 9 digits kept.
@@ -117,10 +117,10 @@ const Case kCases[] = {
     {"#####", {S(123456.0f)}, "%123456"},
     {"#####", {S(-9999.0f)}, "-9999"},
     {"#####", {S(-99999.0f)}, "%-99999"},
-    {"#####", {D(123456789.0)}, "%123456789"},     // over by 4
-    {"#####", {D(-12345678.0)}, "%-12345678"},     // over by 4 with the sign
-    {"#####", {D(1234567890.0)}, "% 1235D+06"},    // over by 5
-    {"#####", {D(-123456789.0)}, "%-1235D+05"},    // over by 5 with the sign
+    {"#####", {D(123456789.0)}, "%123456789"},   // over by 4
+    {"#####", {D(-12345678.0)}, "%-12345678"},   // over by 4 with the sign
+    {"#####", {D(1234567890.0)}, "% 1235D+06"},  // over by 5
+    {"#####", {D(-123456789.0)}, "%-1235D+05"},  // over by 5 with the sign
     {"#####", {D(-1234567890.0)}, "%-1235D+06"},
     {"#####", {S(1e10f)}, "% 1000E+07"},
     // 1e200 is 9.99999999999999969...e199: 4 digits round up to 1000.
@@ -155,8 +155,14 @@ const Case kCases[] = {
     // あいうえ: byte 6 is the second byte of う.
     {"\"&    &\" ", {T("\x82\xA0\x82\xA2\x82\xA4\x82\xA6")}, "\"\x82\xA0\x82\xA2\x82\xA4\" "},
     // \x82\x9F is ぁ: its second byte lies in the lead range but is no lead.
-    {"&&", {T("\x82\x9F" "A")}, "\x82\x9F"},
-    {"& &", {T("\x82\x9F\x9F" "A")}, "\x82\x9F "},
+    {"&&",
+     {T("\x82\x9F"
+        "A")},
+     "\x82\x9F"},
+    {"& &",
+     {T("\x82\x9F\x9F"
+        "A")},
+     "\x82\x9F "},
     {"&&", {T("abc")}, "ab"},
     {"& &", {T("a")}, "a  "},
     {"\"@\" ", {T("abcdefgh")}, "\"abcdefgh\" "},
@@ -203,13 +209,19 @@ const Case kCases[] = {
     {"#  #########################", {I(7), I(8)}, "7  ", 5},
 
     // Recognising fields.
-    {"\x83\x5C\x5C#", {I(5)}, "\x83\x5C\x5C" "5"},  // ソ, then one literal yen byte
-    {"\x81\x40!", {T("xyz")}, "\x81\x40x"},         // the full-width space's 2nd byte is "@"
+    {"\x83\x5C\x5C#",
+     {I(5)},
+     "\x83\x5C\x5C"
+     "5"},                                   // ソ, then one literal yen byte
+    {"\x81\x40!", {T("xyz")}, "\x81\x40x"},  // the full-width space's 2nd byte is "@"
     {"_##", {I(7)}, "#7"},
     {"_!#", {I(7)}, "!7"},
     {"__#", {I(7)}, "_7"},
     {"#_", {I(7)}, "7_"},
-    {"_\x82\xA0#", {I(7)}, "\x82\xA0" "7"},
+    {"_\x82\xA0#",
+     {I(7)},
+     "\x82\xA0"
+     "7"},
     {"&x!", {T("ab")}, "&xa"},
     {"#.", {I(3)}, "3."},
     {"##.", {D(12.5)}, "13."},
@@ -227,20 +239,44 @@ const Case kCases[] = {
     {"**.##", {D(0.5)}, "*0.50"},
     {"**.##", {D(-0.5)}, "-0.50"},
     {"**##", {I(12345)}, "%12345"},
-    {"**\x5C##", {I(12)}, "**\x5C" "12"},
-    {"**\x5C##", {I(-12)}, "*-\x5C" "12"},
-    {"**\x5C##", {I(0)}, "***\x5C" "0"},
-    {"\x5C\x5C##", {I(12)}, " \x5C" "12"},
-    {"\x5C\x5C##", {I(1234)}, "%\x5C" "1234"},
-    {"\x5C\x5C##", {D(-1.5)}, " -\x5C" "2"},
-    {"\x5C#", {I(5)}, "\x5C" "5"},
+    {"**\x5C##",
+     {I(12)},
+     "**\x5C"
+     "12"},
+    {"**\x5C##",
+     {I(-12)},
+     "*-\x5C"
+     "12"},
+    {"**\x5C##",
+     {I(0)},
+     "***\x5C"
+     "0"},
+    {"\x5C\x5C##",
+     {I(12)},
+     " \x5C"
+     "12"},
+    {"\x5C\x5C##",
+     {I(1234)},
+     "%\x5C"
+     "1234"},
+    {"\x5C\x5C##",
+     {D(-1.5)},
+     " -\x5C"
+     "2"},
+    {"\x5C#",
+     {I(5)},
+     "\x5C"
+     "5"},
     {"+##", {I(5)}, " +5"},
     {"+##", {I(-5)}, " -5"},
     {"+##", {I(0)}, " +0"},
     {"+x#", {I(5)}, "+x5"},
     {"++#", {I(5)}, "++5"},
     {"+**#", {I(5)}, "**+5"},
-    {"+\x5C\x5C#", {I(5)}, " +\x5C" "5"},
+    {"+\x5C\x5C#",
+     {I(5)},
+     " +\x5C"
+     "5"},
     {"+.##", {D(0.5)}, "+.50"},
     {"+.##", {D(1.5)}, "%+1.50"},
     {"-#", {I(5)}, "-5"},
@@ -295,10 +331,16 @@ const Case kCases[] = {
     {"#.##^^^^+", {D(123.456)}, "1.23D+02+"},
     // -0.000123 is -0.000122999999999999999...: cut digits 1230000000000000.
     {"#.#^^^^^-", {D(-0.000123)}, "1.2D-004-"},
-    {"\x5C\x5C#.##^^^^", {D(123.456)}, " \x5C" "1.23D+02"},
+    {"\x5C\x5C#.##^^^^",
+     {D(123.456)},
+     " \x5C"
+     "1.23D+02"},
     {"**.##^^^^", {D(123.456)}, "*1.23D+02"},
     {"**.##^^^^", {D(0.0)}, "*0.00D+00"},
-    {"**\x5C#.##^^^^", {D(123.456)}, "*\x5C" "12.35D+01"},
+    {"**\x5C#.##^^^^",
+     {D(123.456)},
+     "*\x5C"
+     "12.35D+01"},
     {"#.##^^^^", {D(123.456)}, "0.12D+03"},
     {"#.##^^^^", {D(-123.456)}, "-.12D+03"},
     {"#.##^^^^", {D(0.0)}, "0.00D+00"},
@@ -557,14 +599,17 @@ TEST(Pictures, ATextFieldTakesItsWidth) {
   std::string text;
   for (int i = 0; i < 1'000'000; ++i) {
     const int width = 1 + static_cast<int>(random() % 12);
-    const std::string picture = width == 1 ? "!" : "&" + std::string(static_cast<std::size_t>(width - 2), ' ') + "&";
+    const std::string picture =
+        width == 1 ? "!" : "&" + std::string(static_cast<std::size_t>(width - 2), ' ') + "&";
     const Picture parsed = parsePicture(picture);
     text.clear();
     const int length = static_cast<int>(random() % 16);
     for (int k = 0; k < length; ++k) {
       // Mostly ASCII, with lead bytes and bytes that follow them.
       const auto pick = random() % 4;
-      text += static_cast<char>(pick == 0 ? 0x81 + random() % 0x1F : pick == 1 ? 0x40 + random() % 0xBD : 'a' + random() % 26);
+      text += static_cast<char>(pick == 0   ? 0x81 + random() % 0x1F
+                                : pick == 1 ? 0x40 + random() % 0xBD
+                                            : 'a' + random() % 26);
     }
     const PictureItem item = std::string_view(text);
     out.clear();
@@ -583,7 +628,8 @@ TEST(Pictures, SixteenDigitsAreTheExactValueCut) {
   for (int i = 0; i < 200'000; ++i) {
     const double value = std::bit_cast<double>(random() & 0x7FFFFFFFFFFFFFFFULL);
     if (!std::isfinite(value) || value == 0) continue;
-    const auto end = std::to_chars(full, full + sizeof full, value, std::chars_format::scientific, 780).ptr;
+    const auto end =
+        std::to_chars(full, full + sizeof full, value, std::chars_format::scientific, 780).ptr;
     const int power = std::atoi(std::string(std::find(full, end, 'e') + 1, end).c_str());
     char expected[40];
     std::snprintf(expected, sizeof expected, " %c.%.15sD%c%03d", full[0], full + 2,
@@ -613,8 +659,8 @@ PictureItem boundaryNumber(std::mt19937_64& random, int decimals) {
     value = static_cast<double>(random() >> 11) * 0x1p-53 * std::pow(10.0, pick(60) - 30);
   } else if (kind <= 4) {
     // k / 10^D or (k + 1/2) / 10^D, k of up to 17 digits, nudged by a few ulps.
-    const double k = std::floor(static_cast<double>(random() >> 11) * 0x1p-53 *
-                                std::pow(10.0, pick(18)));
+    const double k =
+        std::floor(static_cast<double>(random() >> 11) * 0x1p-53 * std::pow(10.0, pick(18)));
     const double scale = std::pow(10.0, decimals + pick(3) - 1);
     value = (k + (kind >= 3 ? 0.5 : 0.0)) / scale;
     const int nudge = pick(7) - 3;
@@ -624,10 +670,9 @@ PictureItem boundaryNumber(std::mt19937_64& random, int decimals) {
   } else if (kind <= 6) {
     // A 16 or 17 digit decimal number read to the nearest double.
     char text[64];
-    std::snprintf(text, sizeof text, "%llu.%llue%d",
-                  static_cast<unsigned long long>(1 + random() % 9),
-                  static_cast<unsigned long long>(random() % 10'000'000'000'000'000ULL),
-                  pick(40) - 20);
+    std::snprintf(
+        text, sizeof text, "%llu.%llue%d", static_cast<unsigned long long>(1 + random() % 9),
+        static_cast<unsigned long long>(random() % 10'000'000'000'000'000ULL), pick(40) - 20);
     value = std::strtod(text, nullptr);
   } else if (kind == 7) {
     // Nines that carry: 9.99...95 and its neighbours.
@@ -648,9 +693,9 @@ PictureItem boundaryNumber(std::mt19937_64& random, int decimals) {
 // Numbers that fit their fields take a shortcut; it must write what the
 // general route writes, byte for byte.
 TEST(Pictures, TheShortcutWritesWhatTheGeneralRouteWrites) {
-  std::vector<std::string> pictures = {"#######.##", "##,###", "+##.##^^^^", "####",
-                                       "#####.####", "######.#-", "#######.###", "#####",
-                                       "########", "**\x5C##,###.##-", ".####", "+#.#"};
+  std::vector<std::string> pictures = {"#######.##", "##,###",           "+##.##^^^^",  "####",
+                                       "#####.####", "######.#-",        "#######.###", "#####",
+                                       "########",   "**\x5C##,###.##-", ".####",       "+#.#"};
   for (const Case& c : kCases) pictures.emplace_back(c.picture);
   std::mt19937_64 random(31337);
   for (int i = 0; i < 400; ++i) pictures.push_back(generateNumericField(random).picture);
@@ -667,12 +712,13 @@ TEST(Pictures, TheShortcutWritesWhatTheGeneralRouteWrites) {
     const int decimals = picture.segments[0].field.decimals;
     const std::array<PictureItem, 3> fixed = {D(0.0), D(-0.0), S(-0.0f)};
     for (int v = 0; v < 6000; ++v) {
-      const PictureItem item = v < 3 ? fixed[static_cast<std::size_t>(v)]
-                                     : boundaryNumber(random, decimals);
+      const PictureItem item =
+          v < 3 ? fixed[static_cast<std::size_t>(v)] : boundaryNumber(random, decimals);
       fast.clear();
       general.clear();
       const auto fastFailure = formatWithPicture(fast, picture, std::span(&item, 1));
-      const auto generalFailure = detail::formatWithPictureGenerally(general, picture, std::span(&item, 1));
+      const auto generalFailure =
+          detail::formatWithPictureGenerally(general, picture, std::span(&item, 1));
       ASSERT_EQ(fast, general) << text << " " << describe(item);
       ASSERT_EQ(fastFailure, generalFailure) << text << " " << describe(item);
       ++compared;
@@ -688,10 +734,9 @@ TEST(Pictures, TheShortcutWritesWhatTheGeneralRouteWrites) {
 // cuts inside a double-byte character.
 TEST(Pictures, APlannedPictureWritesWhatTheGeneralRouteWrites) {
   std::vector<std::string> pictures = {
-      "#######.##", "##,###",         "+##.##^^^^", "####",          "#####.####",
-      "######.#-",  "#######.###",    "#####",      "**\x5C##,###.##-", ".####",
-      "+#.#",       "x##.#y",         "##.##^^^^^", "#.#^^^^+",      "\x5C\x5C.#^^^^",
-      "+^^^^",      "#,#,#,###,###",  "**.##"};
+      "#######.##",  "##,###",   "+##.##^^^^",       "####",  "#####.####",    "######.#-",
+      "#######.###", "#####",    "**\x5C##,###.##-", ".####", "+#.#",          "x##.#y",
+      "##.##^^^^^",  "#.#^^^^+", "\x5C\x5C.#^^^^",   "+^^^^", "#,#,#,###,###", "**.##"};
   for (const Case& c : kCases) pictures.emplace_back(c.picture);
   std::mt19937_64 random(4242);
   for (int i = 0; i < 400; ++i) {
@@ -709,8 +754,8 @@ TEST(Pictures, APlannedPictureWritesWhatTheGeneralRouteWrites) {
     const int decimals = picture.segments.empty() ? 0 : picture.segments[0].field.decimals;
     const std::array<double, 6> fixed = {0.0, -0.0, HUGE_VAL, -HUGE_VAL, NAN, kDoubleMin};
     for (int v = 0; v < 6000; ++v) {
-      const double value = v < 6 ? fixed[static_cast<std::size_t>(v)]
-                                 : valueOf(boundaryNumber(random, decimals));
+      const double value =
+          v < 6 ? fixed[static_cast<std::size_t>(v)] : valueOf(boundaryNumber(random, decimals));
       const PictureItem item = value;
       // Pieces follow each other in the buffer, as in a record line.
       if (v % 50 == 0) {
@@ -727,10 +772,11 @@ TEST(Pictures, APlannedPictureWritesWhatTheGeneralRouteWrites) {
   }
   EXPECT_GE(compared, 3'000'000);
 
-  const std::string texts[] = {"",       "a",        "abcdefghijklmnop", "\x93\x8c\x8b\x9e",
-                               "ab\x93\x8c\x8b\x9e", "\x81", "abc\x81"};
-  const std::string textPictures[] = {"\"&        &\" ", "\"@\" ", "!", "&  &", "x&&y", "@@", "#.#",
-                                      "\"!", "&\x81", "", "abc", "&\x93\x8c&"};
+  const std::string texts[] = {
+      "", "a", "abcdefghijklmnop", "\x93\x8c\x8b\x9e", "ab\x93\x8c\x8b\x9e", "\x81", "abc\x81"};
+  const std::string textPictures[] = {
+      "\"&        &\" ", "\"@\" ", "!",   "&  &",      "x&&y", "@@", "#.#", "\"!",
+      "&\x81",           "",       "abc", "&\x93\x8c&"};
   for (const std::string& text : textPictures) {
     const Picture picture = parsePicture(text);
     const PlannedPicture plan = planPicture(text);
@@ -750,7 +796,8 @@ TEST(Pictures, APlannedPictureWritesWhatTheGeneralRouteWrites) {
     general.clear();
     const PictureItem number = 1.5;
     ASSERT_EQ(formatWithPicture(planned, plan, 1.5),
-              formatWithPicture(general, picture, std::span(&number, 1))) << text;
+              formatWithPicture(general, picture, std::span(&number, 1)))
+        << text;
     ASSERT_EQ(planned.view(), general) << text;
   }
 }

@@ -25,9 +25,8 @@ std::string lines(const std::vector<std::string>& parts, bool finalLineEnd = tru
 }
 
 std::vector<std::string> elevenLines(const std::string& line10, const std::string& line11) {
-  return {"; tormex settings", "DATA.TXT", "; output", "RESULT.DAT", "; template",
-          "MODEL",             "; width",  "8",        "; fields",   line10,
-          line11};
+  return {"; tormex settings", "DATA.TXT", "; output", "RESULT.DAT", "; template", "MODEL",
+          "; width",           "8",        "; fields", line10,       line11};
 }
 
 class ReadSettings : public ::testing::Test {
@@ -117,8 +116,8 @@ TEST_F(ReadSettings, DefaultTextsKeepTheirBlanksAndQuotes) {
 TEST_F(ReadSettings, ACommaOnAValueLineShiftsTheLinesThatFollow) {
   // What follows the comma of line 2 is taken as line 3; line 3 then gives
   // the output base name, and so on, each value one line early.
-  ASSERT_EQ(readFrom(lines({"head", "DATA.TXT,X", "OUT.DAT", "; template", "MODEL", "; width",
-                            "12", "; fields", "4,5", "d,e", "never read"})),
+  ASSERT_EQ(readFrom(lines({"head", "DATA.TXT,X", "OUT.DAT", "; template", "MODEL", "; width", "12",
+                            "; fields", "4,5", "d,e", "never read"})),
             0);
   EXPECT_EQ(settings_.dataFileName, "DATA.TXT");
   EXPECT_EQ(settings_.outputBaseName, "OUT.DAT");
@@ -147,8 +146,8 @@ TEST_F(ReadSettings, EmptyValueLinesGiveEmptyNames) {
 }
 
 TEST_F(ReadSettings, TrimsUnquotedNamesAndKeepsQuotedOnes) {
-  ASSERT_EQ(readFrom(lines({"h", "  DATA.TXT  ", "h", "\" OUT \"", "h", "MODEL\t", "h",
-                            "\x82\x57", "h", "", ""})),  // ８ full-width
+  ASSERT_EQ(readFrom(lines({"h", "  DATA.TXT  ", "h", "\" OUT \"", "h", "MODEL\t", "h", "\x82\x57",
+                            "h", "", ""})),  // ８ full-width
             0);
   EXPECT_EQ(settings_.dataFileName, "DATA.TXT");
   EXPECT_EQ(settings_.outputBaseName, " OUT ");
@@ -162,14 +161,14 @@ TEST_F(ReadSettings, HowTheFileEnds) {
   auto twelve = ten;
   twelve.push_back("\x1A garbage");
   const std::pair<std::string, int> cases[] = {
-      {lines(first10), 62},                             // ten lines: line 11 is past the end
+      {lines(first10), 62},  // ten lines: line 11 is past the end
       {lines(first10, false), 62},
-      {lines(ten, false), 0},                           // the eleventh line needs no CR LF
-      {lines(twelve), 0},                               // the rest is never read
+      {lines(ten, false), 0},  // the eleventh line needs no CR LF
+      {lines(twelve), 0},      // the rest is never read
       {lines(ten) + "\x1A", 0},
       {lines({"h", "D", "h", "O", "h", "T", "h"}), 62},  // the number read meets the end
       {"", 62},
-      {lines(elevenLines("40000", "a")), 6},            // beyond the Integer range
+      {lines(elevenLines("40000", "a")), 6},  // beyond the Integer range
       {lines(elevenLines("1,-32769", "a")), 6},
   };
   int n = 0;

@@ -56,13 +56,17 @@ TEST(Trims, RemoveSpacesAndFullWidthSpacesOnly) {
     const char* right;
   };
   const Case cases[] = {
-      {" \x81\x40 ", "", ""},            // spaces and a full-width space only
-      {"\tA\t", "\tA\t", "\tA\t"},       // a tab is no blank
+      {" \x81\x40 ", "", ""},       // spaces and a full-width space only
+      {"\tA\t", "\tA\t", "\tA\t"},  // a tab is no blank
       {"  ab  ", "ab  ", "  ab"},
       {"\x83\x40", "\x83\x40", "\x83\x40"},  // second byte 0x40 is no blank
-      {"A\x83", "A\x83", "A"},           // a lone lead byte at the end is dropped
+      {"A\x83", "A\x83", "A"},               // a lone lead byte at the end is dropped
       {"\x83", "", ""},
-      {"\x81\x40" "A\x81\x40", "A\x81\x40", "\x81\x40" "A"},
+      {"\x81\x40"
+       "A\x81\x40",
+       "A\x81\x40",
+       "\x81\x40"
+       "A"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(trimLeft(c.text), c.left) << c.text;

@@ -24,7 +24,9 @@ TEST(WideInt, ProductsNativeAndPortable) {
       {0xFFFFFFFFu, 0xFFFFFFFFu, {0, 0xFFFFFFFE00000001u}},
       {0x100000000u, 0x100000000u, {1, 0}},
       {0xDEADBEEFCAFEBABEu, 0x0123456789ABCDEFu, {0x00FD5BDEEEB2A01Du, 0x7EB689F4EA447D62u}},
-      {10'000'000'000'000'000'000u, 10'000'000'000'000'000'000u, {0x4B3B4CA85A86C47Au, 0x098A224000000000u}},
+      {10'000'000'000'000'000'000u,
+       10'000'000'000'000'000'000u,
+       {0x4B3B4CA85A86C47Au, 0x098A224000000000u}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(multiply(c.a, c.b), c.product) << c.a << " x " << c.b;
@@ -88,7 +90,9 @@ TEST(WideInt, DivisionBy64Bits) {
       {{0, 100}, 7, 14, 2},
       {{9, kMax}, 10, kMax, 9},  // (10 x 2^64 - 1) / 10
       {{kMax - 1, 0}, kMax, kMax - 1, kMax - 1},
-      {{0x52B7D2DCC80CD2E3u, 0xFFFFFFFFFFFFFFFFu}, 10'000'000'000'000'000'000u, 10'995'116'277'759'999'999u,
+      {{0x52B7D2DCC80CD2E3u, 0xFFFFFFFFFFFFFFFFu},
+       10'000'000'000'000'000'000u,
+       10'995'116'277'759'999'999u,
        9'999'999'999'999'999'999u},
       {{1, 0}, 3, 0x5555555555555555u, 1},
       {{0x7FFFFFFF, 0x80000000FFFFFFFFu}, 0x80000000u, 0xFFFFFFFF00000001u, 0x7FFFFFFFu},
@@ -104,7 +108,8 @@ TEST(WideInt, DivisionBy64Bits) {
     const Uint128 n{random() % d, random()};
     const Division q = divide(n, d);
     ASSERT_LT(q.remainder, d);
-    ASSERT_EQ(add(multiply(q.quotient, d), Uint128{0, q.remainder}), n) << n.high << ' ' << n.low << " / " << d;
+    ASSERT_EQ(add(multiply(q.quotient, d), Uint128{0, q.remainder}), n)
+        << n.high << ' ' << n.low << " / " << d;
   }
 }
 
@@ -119,16 +124,16 @@ TEST(WideInt, RoundingTo64Bits) {
       {{0, 0, 12345}, false, 12345, 0},  // below 2^64: exact
       {{0, 0, 0}, false, 0, 0},
       {{0, 1, 0}, false, kTop, 1},
-      {{0, 1, 1}, false, kTop, 1},         // 2^64 + 1: half a unit below even
-      {{0, 1, 2}, false, kTop + 1, 1},     // exact
-      {{0, 1, 3}, false, kTop + 2, 1},     // a tie, to even (up)
-      {{0, 1, 5}, false, kTop + 2, 1},     // a tie, to even (down)
-      {{0, 1, 5}, true, kTop + 3, 1},      // just above the tie
-      {{0, kMax, kMax}, false, kTop, 65},    // carries out of the significand
+      {{0, 1, 1}, false, kTop, 1},             // 2^64 + 1: half a unit below even
+      {{0, 1, 2}, false, kTop + 1, 1},         // exact
+      {{0, 1, 3}, false, kTop + 2, 1},         // a tie, to even (up)
+      {{0, 1, 5}, false, kTop + 2, 1},         // a tie, to even (down)
+      {{0, 1, 5}, true, kTop + 3, 1},          // just above the tie
+      {{0, kMax, kMax}, false, kTop, 65},      // carries out of the significand
       {{0, kMax, kTop - 1}, false, kMax, 64},  // just below half a unit
-      {{0, kMax, kTop}, false, kTop, 65},    // a tie at an odd significand
+      {{0, kMax, kTop}, false, kTop, 65},      // a tie at an odd significand
       {{1, kTop, 0}, false, 0xC000000000000000u, 65},
-      {{kTop, kTop, 0}, false, kTop, 128},   // a tie at an even significand
+      {{kTop, kTop, 0}, false, kTop, 128},  // a tie at an even significand
       {{kTop, kTop, 1}, false, kTop + 1, 128},
       {{kTop, kTop, 0}, true, kTop + 1, 128},
       {{kTop + 1, kTop, 0}, false, kTop + 2, 128},

@@ -4,9 +4,8 @@
 #include "platform/hostfs.h"
 
 #define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <filesystem>
 #include <string>
@@ -133,8 +132,8 @@ TEST(WindowsFiles, AFileHeldByAnotherProgramIsASharingConflict) {
   {
     // Another program holds the file open for writing, allowing others to
     // read (a spreadsheet, say): output is refused, input allowed.
-    const HANDLE held = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                      FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    const HANDLE held = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                      nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     EXPECT_EQ(openOutput("HELD.SR", fd), HostStatus::SharingConflict);
     ASSERT_EQ(openInput("HELD.SR", fd), HostStatus::Ok);
@@ -143,8 +142,8 @@ TEST(WindowsFiles, AFileHeldByAnotherProgramIsASharingConflict) {
   }
   {
     // Held for itself alone: both are refused.
-    const HANDLE held = ::CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
-                                      nullptr);
+    const HANDLE held =
+        ::CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     EXPECT_EQ(openOutput("HELD.SR", fd), HostStatus::SharingConflict);
     EXPECT_EQ(openInput("HELD.SR", fd), HostStatus::SharingConflict);
@@ -152,14 +151,14 @@ TEST(WindowsFiles, AFileHeldByAnotherProgramIsASharingConflict) {
   }
   ASSERT_EQ(openOutput("HELD.SR", fd), HostStatus::Ok);
   // While we write, others may read but not write.
-  const HANDLE reader = ::CreateFileW(path.c_str(), GENERIC_READ,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                      0, nullptr);
+  const HANDLE reader =
+      ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_EXISTING, 0, nullptr);
   EXPECT_NE(reader, INVALID_HANDLE_VALUE);
   if (reader != INVALID_HANDLE_VALUE) ::CloseHandle(reader);
-  const HANDLE writer = ::CreateFileW(path.c_str(), GENERIC_WRITE,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                      0, nullptr);
+  const HANDLE writer =
+      ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_EXISTING, 0, nullptr);
   EXPECT_EQ(writer, INVALID_HANDLE_VALUE);
   if (writer != INVALID_HANDLE_VALUE) ::CloseHandle(writer);
   closeFile(fd);

@@ -17,8 +17,8 @@ const HANDLE kFile = reinterpret_cast<HANDLE>(0x18);
 
 // A console that records the calls made to it.
 struct FakeConsole {
-  DWORD inputMode = ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT |
-                    ENABLE_MOUSE_INPUT;
+  DWORD inputMode =
+      ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT | ENABLE_MOUSE_INPUT;
   std::deque<INPUT_RECORD> before;  // typed before the wait began
   std::deque<INPUT_RECORD> during;  // typed while it waits, in order
   bool anyRead = false;
@@ -140,13 +140,16 @@ TEST(WindowsConsole, KeyWaitPausesDiscardsReadsOneKeyAndRestores) {
                     key('X', L'x')};
   KeyWaitState state;
   waitForKey(console.calls(), kInput, state);
-  const DWORD raw = saved & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT |
-                                                ENABLE_PROCESSED_INPUT);
+  const DWORD raw =
+      saved & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT);
   const std::vector<std::string> expected = {
       "mode " + std::to_string(raw),
       "sleep 200",
       "flush 2",  // keys typed before the wait are discarded
-      "read", "read", "read", "read",  // up to Ctrl-C
+      "read",
+      "read",
+      "read",
+      "read",     // up to Ctrl-C
       "flush 1",  // and the key typed after it too
       "mode " + std::to_string(saved),
   };

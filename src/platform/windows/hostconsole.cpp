@@ -94,7 +94,8 @@ bool startTerminalOutput() {
   DWORD mode = 0;
   if (!::GetConsoleMode(output, &mode)) return false;
   if ((mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0) return true;
-  if (!::SetConsoleMode(output, mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
+  if (!::SetConsoleMode(output,
+                        mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
     return false;
   }
   savedOutputMode = mode;

@@ -75,9 +75,9 @@ EntryFacts factsFrom(DWORD attributes) {
 HostStatus listDirectory(const std::string& directory, std::vector<HostEntry>& entries) {
   entries.clear();
   WIN32_FIND_DATAW found;
-  const HANDLE search = ::FindFirstFileExW(hostCall(directory + "\\*").c_str(),
-                                           FindExInfoBasic, &found, FindExSearchNameMatch,
-                                           nullptr, FIND_FIRST_EX_LARGE_FETCH);
+  const HANDLE search =
+      ::FindFirstFileExW(hostCall(directory + "\\*").c_str(), FindExInfoBasic, &found,
+                         FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
   if (search == INVALID_HANDLE_VALUE) {
     const DWORD error = ::GetLastError();
     // An empty root has no entries at all.
@@ -127,9 +127,9 @@ void describeFrom(const std::string& path, DWORD attributes, ResolvedFile& out) 
   out.readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
   out.hidden = !factsFrom(attributes).searchable;
   if (!out.regular) return;
-  const HANDLE handle =
-      ::CreateFileW(hostCall(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const HANDLE handle = ::CreateFileW(hostCall(path).c_str(), 0,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return;
   BY_HANDLE_FILE_INFORMATION info;
   if (::GetFileInformationByHandle(handle, &info)) out.identity = identityOf(info);
@@ -248,7 +248,8 @@ std::optional<HostDirectory> splitHostPath(std::string path) {
 std::optional<std::string> fullPathOf(const wchar_t* name) {
   std::vector<wchar_t> buffer(MAX_PATH);
   for (;;) {
-    const DWORD n = ::GetFullPathNameW(name, static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
+    const DWORD n =
+        ::GetFullPathNameW(name, static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
     if (n == 0) return std::nullopt;
     if (n < buffer.size()) return narrow(std::wstring_view(buffer.data(), n));
     buffer.resize(n + 1);
@@ -366,8 +367,8 @@ std::string hostErrorText() {
                                 : "error " + std::to_string(error);
   if (text != nullptr) ::LocalFree(text);
   // The system's text ends in a full stop and a line end.
-  while (!said.empty() && (said.back() == '\n' || said.back() == '\r' || said.back() == '.' ||
-                           said.back() == ' ')) {
+  while (!said.empty() &&
+         (said.back() == '\n' || said.back() == '\r' || said.back() == '.' || said.back() == ' ')) {
     said.pop_back();
   }
   return said;
