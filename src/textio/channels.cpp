@@ -250,6 +250,18 @@ void consumeLf(Channel& ch, CallSite site) {
   if (peekSkippingNul(ch, site) == kLf) ++ch.position;
 }
 
+// A CR met inside a field: one right after a LF of the field goes with that
+// LF (afterLf is cleared and the field goes on); any other ends the field,
+// with the LF after it.
+bool crEndsField(Channel& ch, bool& afterLf, CallSite site) {
+  if (afterLf) {
+    afterLf = false;
+    return false;
+  }
+  consumeLf(ch, site);
+  return true;
+}
+
 // After a field that ended at a space or at its closing quote: the spaces,
 // then one comma or one CR (with its LF); anything else stays.
 void consumeTerminator(Channel& ch, CallSite site) {
@@ -327,13 +339,8 @@ void readNumericFieldText(Channel& ch, NumericFieldText& field, CallSite site) {
       case ',':
         return;
       case kCr:
-        // A CR right after a LF of the field is dropped.
-        if (afterLf) {
-          afterLf = false;
-          continue;
-        }
-        consumeLf(ch, site);
-        return;
+        if (crEndsField(ch, afterLf, site)) return;
+        continue;
       case '\0':
         continue;
       default:
@@ -390,13 +397,8 @@ void readUnquotedText(Channel& ch, Text& value, CallSite site) {
     const char c = ch.buffer[ch.position++];
     if (c == ',') break;
     if (c == kCr) {
-      // A CR right after a LF is dropped with it; any other CR ends the field.
-      if (afterLf) {
-        afterLf = false;
-        continue;
-      }
-      consumeLf(ch, site);
-      break;
+      if (crEndsField(ch, afterLf, site)) break;
+      continue;
     }
     if (c == '\0') continue;
     if (c == kLf) {
