@@ -2,11 +2,12 @@
 # Builds tormex twice, plainly and with the address and undefined-behaviour
 # sanitizers, and runs every test in both builds; then builds it a third time
 # with the sanitizers and the fault seam in the host layer and runs the fault
-# loop. Exits non-zero on any failure.
+# loop. Exits non-zero on any failure. TORMEX_JOBS sets the parallel jobs
+# (default: the number of CPUs).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-jobs=$(nproc)
+jobs=${TORMEX_JOBS:-$(nproc)}
 "$root/scripts/install-deps.sh"
 # Every C++ source keeps the project's .clang-format.
 echo "== clang-format"

@@ -2,6 +2,7 @@
 // between them and text.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <string_view>
 
@@ -53,6 +54,15 @@ Integer roundProduct(Extended a, Extended b, Extended c = 0, CallSite site = Cal
 // The same for an Integer times a Single plus an Integer, the field
 // positions' case: in Double arithmetic where that is exact.
 Integer roundProduct(Integer a, Single b, Integer c = 0, CallSite site = CallSite::current());
+// Refused: any other whole number, such as the int k - 1 for k = -32768,
+// would be narrowed to an Integer on its way in. Such a product goes
+// through Extended: roundProduct(Extended(k) - 1, w, 1).
+template <class T>
+concept OtherWholeNumber = std::integral<T> && !std::same_as<T, Integer>;
+template <OtherWholeNumber A>
+Integer roundProduct(A a, Single b, Integer c = 0, CallSite site = CallSite::current()) = delete;
+template <OtherWholeNumber C>
+Integer roundProduct(Integer a, Single b, C c, CallSite site = CallSite::current()) = delete;
 
 // The nearest Single, ties to even; "Overflow" when the value is beyond the
 // Single range (it would round to infinity) or not a number.

@@ -431,6 +431,36 @@ model_case(
     fields="0,-1,2,0",
 )
 
+# Field number -32768 in column 3: (k - 1) x w is formed from -32769, below
+# the Integer range. Widths 0.5 and 1 put the field's start below 1, at
+# round(-16383.5) = -16384 and -32768. With width -0.5 the field ends at
+# 16384: a short line gives the default text, since round(-32769 x -0.5) =
+# 16384 is not below its length, and a line of 16,400 bytes gives the
+# field's 0 bytes from byte 16,386, positions worked out before the first
+# line.
+LOWEST_RECORD = '"P"     0.00'
+for name, width in (("half", "0.5"), ("whole", "1")):
+    model_case(
+        "lowest-field-number-" + name + "-width",
+        lines(DATA_WHOLE),
+        {"KEKKA.sr": lines(*MODEL_OUT) + sjis(LOWEST_RECORD)},
+        sjis(LOWEST_RECORD + report("Illegal function call")),
+        status=255,
+        width=width,
+        fields="0,0,-32768,0",
+        defaults="P,,d3,-",
+    )
+LOWEST_RECORDS = [LOWEST_RECORD + '"d3" "-" ', LOWEST_RECORD + '"" "-" ']
+model_case(
+    "lowest-field-number-negative-width",
+    lines(DATA_WHOLE, "0123456789" * 1640),
+    {"KEKKA.sr": lines(*MODEL_OUT, *LOWEST_RECORDS)},
+    lines(*LOWEST_RECORDS),
+    width="-0.5",
+    fields="0,0,-32768,0",
+    defaults="P,,d3,-",
+)
+
 # A text column whose picture has a numeric field: the literal text before
 # the field reaches the file, then "Type mismatch"; the console, written
 # after the file, does not get that piece.

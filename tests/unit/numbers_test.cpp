@@ -434,16 +434,45 @@ TEST(RoundToInteger, FailsOutsideTheIntegerRange) {
 }
 
 TEST(RoundProduct, FormsTheProductInExtendedPrecisionAndRoundsOnce) {
-  // A field width of 2.5 puts ties on every other field.
-  EXPECT_EQ(roundProduct(3, 2.5f), 8);       // 7.5
-  EXPECT_EQ(roundProduct(1, 2.5f), 2);       // 2.5
-  EXPECT_EQ(roundProduct(2, 2.5f, 1), 6);    // 6
-  EXPECT_EQ(roundProduct(-2, 2.5f, 10), 5);  // 10 - 5
-  EXPECT_EQ(roundProduct(-3, 2.5f, 10), 2);  // 10 - 7.5 = 2.5
-  // The Single nearest 0.1 is a little above it: 25 times it is above 2.5.
-  EXPECT_EQ(roundProduct(25, 0.1f), 3);
-  EXPECT_EQ(failureOf([] { roundProduct(20000, 2.0f); }), 6);
+  struct Case {
+    Integer a;
+    Single b;
+    Integer c;
+    Integer rounded;
+  };
+  // A field width of 2.5 puts ties on every other field. The Single nearest
+  // 0.1 is a little above it: 25 times it is above 2.5.
+  const Case cases[] = {
+      {3, 2.5f, 0, 8},    // 7.5
+      {1, 2.5f, 0, 2},    // 2.5
+      {2, 2.5f, 1, 6},    // 6
+      {-2, 2.5f, 10, 5},  // 10 - 5
+      {-3, 2.5f, 10, 2},  // 10 - 7.5 = 2.5
+      {25, 0.1f, 0, 3},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(roundProduct(c.a, c.b, c.c), c.rounded) << c.a << " x " << c.b << " + " << c.c;
+  }
+  EXPECT_EQ(failureOf([] { roundProduct(Integer{20000}, 2.0f); }), 6);
+  // k - 1 for the field number -32768 lies below the Integer range and is
+  // formed as an Extended: -32769 x 0.5 + 1 = -16383.5, and -32769 x -0.5.
+  EXPECT_EQ(roundProduct(Extended(Integer{-32768}) - 1, 0.5f, 1), -16384);
+  EXPECT_EQ(roundProduct(Extended(Integer{-32768}) - 1, -0.5f), 16384);
 }
+
+// Whether roundProduct takes an A times a Single plus a C without
+// converting them: a whole number of another type would be narrowed to an
+// Integer on its way in (k - 1 is an int), so it is refused.
+template <class A, class C>
+constexpr bool takesAsTheyAre = requires(A a, Single b, C c) {
+  roundProduct(a, b, c);
+};
+static_assert(takesAsTheyAre<Integer, Integer>);
+static_assert(takesAsTheyAre<Extended, Extended>);
+static_assert(!takesAsTheyAre<int, Integer>);
+static_assert(!takesAsTheyAre<Integer, int>);
+static_assert(!takesAsTheyAre<int, int>);
+static_assert(!takesAsTheyAre<long, Integer>);
 
 // The Double route for an Integer times a Single plus an Integer against
 // the Extended route, over three million of them: field numbers and widths
