@@ -5,6 +5,7 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <atomic>
 #include <random>
 #include <stdexcept>
 #include <thread>
@@ -57,6 +58,27 @@ void makePipe(Handle& read, Handle& write, bool childReads) {
   ::SetHandleInformation(childReads ? write.h : read.h, HANDLE_FLAG_INHERIT, 0);
 }
 
+// A pipe whose write end, the child's, is in PIPE_NOWAIT mode: a full pipe
+// takes nothing and says so with success. The read end waits as usual.
+void makeNonBlockingPipe(Handle& read, Handle& write) {
+  static std::atomic<unsigned> made{0};
+  const std::wstring name = L"\\\\.\\pipe\\tormex-test-" +
+                            std::to_wstring(::GetCurrentProcessId()) + L"-" +
+                            std::to_wstring(made++);
+  read.h = ::CreateNamedPipeW(name.c_str(), PIPE_ACCESS_INBOUND,
+                              PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0,
+                              nullptr);
+  if (read.h == INVALID_HANDLE_VALUE) throw std::runtime_error("CreateNamedPipeW failed");
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  write.h = ::CreateFileW(name.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, &inherit,
+                          OPEN_EXISTING, 0, nullptr);
+  if (write.h == INVALID_HANDLE_VALUE) throw std::runtime_error("opening the pipe failed");
+  DWORD mode = PIPE_READMODE_BYTE | PIPE_NOWAIT;
+  if (!::SetNamedPipeHandleState(write.h, &mode, nullptr, nullptr)) {
+    throw std::runtime_error("SetNamedPipeHandleState failed");
+  }
+}
+
 // One argument of a command line, quoted the way the C runtime reads it back.
 std::wstring quoted(const std::wstring& argument) {
   if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring::npos) {
@@ -94,7 +116,11 @@ RunResult runProgram(const RunOptions& options) {
     throw std::runtime_error("file size and open file limits are POSIX only");
   }
   Handle outRead, outWrite, errRead, errWrite, inRead, inWrite, null;
-  makePipe(outRead, outWrite, false);
+  if (options.slowNonBlockingOutput) {
+    makeNonBlockingPipe(outRead, outWrite);
+  } else {
+    makePipe(outRead, outWrite, false);
+  }
   makePipe(errRead, errWrite, false);
   makePipe(inRead, inWrite, true);
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
@@ -152,6 +178,8 @@ RunResult runProgram(const RunOptions& options) {
     }
   }
   inWrite.reset();
+  // A slow reader: the first read half a second after the start.
+  if (options.slowNonBlockingOutput) ::Sleep(500);
   readAll(outRead.h, result.output);
   errors.join();
   ::WaitForSingleObject(process.hProcess, INFINITE);

@@ -42,18 +42,31 @@ bool breakKeyIgnored = false;
 DWORD savedOutputMode = 0;
 bool outputModeChanged = false;
 
+constexpr std::size_t kLargestPiece = std::size_t{1} << 30;
+
 // A console gets the text as UTF-16; a file or a pipe gets the bytes.
 void writeAll(HANDLE handle, std::string_view bytes) {
   if (windows::isConsole(hostConsoleCalls(), handle)) {
     windows::writeConsoleText(hostConsoleCalls(), handle, bytes);
     return;
   }
+  std::size_t piece = kLargestPiece;
   while (!bytes.empty()) {
     DWORD n = 0;
-    const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+    const DWORD wanted = static_cast<DWORD>(std::min(bytes.size(), piece));
     // A closed pipe or a full disk is no failure of the program.
-    if (!::WriteFile(handle, bytes.data(), wanted, &n, nullptr) || n == 0) return;
+    if (!::WriteFile(handle, bytes.data(), wanted, &n, nullptr)) return;
+    // A pipe in PIPE_NOWAIT mode without room for the piece takes nothing
+    // and says so with success: its reader is only slow. It is waited for,
+    // with smaller pieces (down to one byte, in case a piece is more than
+    // the pipe ever holds), which grow again once they are taken.
+    if (n == 0) {
+      piece = std::max<std::size_t>(piece / 2, 1);
+      ::Sleep(1);
+      continue;
+    }
     bytes.remove_prefix(n);
+    piece = std::min(piece * 2, kLargestPiece);
   }
 }
 
