@@ -17,6 +17,33 @@ constexpr bool isLeadByte(unsigned char c) {
 // other byte (a control byte, a space, a "/") makes no character with it.
 constexpr bool isTrailByte(unsigned char c) { return c >= 0x40 && c <= 0xFC && c != 0x7F; }
 
+// Seven characters that files made on other systems often carry (a wave
+// dash typed on a Mac, say) and that Windows' code page 932 has no code for,
+// while the POSIX host's CP932 gives them the codes of their full-width
+// look-alikes. Both hosts bring them to CP932 with these codes; the other
+// way, those codes become the code page's own characters.
+struct ExtraCharacter {
+  char32_t unicode;
+  char code[3];
+};
+inline constexpr ExtraCharacter kExtraCharacters[] = {
+    {U'\u301C', "\x81\x60"},  // wave dash
+    {U'\u2016', "\x81\x61"},  // double vertical line
+    {U'\u2212', "\x81\x7C"},  // minus sign
+    {U'\u00A2', "\x81\x91"},  // cent sign
+    {U'\u00A3', "\x81\x92"},  // pound sign
+    {U'\u00AC', "\x81\xCA"},  // not sign
+    {U'\u2014', "\x81\x5C"},  // em dash
+};
+
+// The CP932 code of one of those characters, or nothing.
+constexpr std::optional<std::string_view> extraCharacterCode(char32_t c) {
+  for (const ExtraCharacter& extra : kExtraCharacters) {
+    if (extra.unicode == c) return std::string_view(extra.code, 2);
+  }
+  return std::nullopt;
+}
+
 // Host UTF-8 to CP932; nothing when some part has no CP932 form.
 std::optional<std::string> hostToProgram(std::string_view utf8);
 

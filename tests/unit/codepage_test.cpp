@@ -29,6 +29,44 @@ TEST(Codepage, ConvertsBothWays) {
   }
 }
 
+// Characters that files made on other systems carry, which Windows' code
+// page 932 lacks: on both hosts they take the codes of their full-width
+// look-alikes, and those codes come back to the host as the look-alikes.
+TEST(Codepage, ExtraCharactersTakeTheCodesOfTheirLookAlikes) {
+  const struct {
+    const char* utf8;
+    const char* cp932;
+    const char* back;
+  } cases[] = {
+      {"a\xe3\x80\x9c"
+       "b.txt",
+       "a\x81\x60"
+       "b.txt",
+       "a\xef\xbd\x9e"
+       "b.txt"},                                     // wave dash
+      {"\xe2\x80\x96", "\x81\x61", "\xe2\x88\xa5"},  // double line
+      {"\xe2\x88\x92"
+       "1",
+       "\x81\x7c"
+       "1",
+       "\xef\xbc\x8d"
+       "1"},                                                                 // minus sign
+      {"\xc2\xa2\xc2\xa3", "\x81\x91\x81\x92", "\xef\xbf\xa0\xef\xbf\xa1"},  // cent, pound
+      {"\xc2\xac", "\x81\xca", "\xef\xbf\xa2"},                              // not sign
+      {"\xe5\xa3\xb2\xe2\x80\x94\xe4\xb8\x8a", "\x94\x84\x81\x5c\x8f\xe3",
+       "\xe5\xa3\xb2\xe2\x80\x95\xe4\xb8\x8a"},  // 売, em dash, 上
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(hostToProgram(c.utf8), std::optional<std::string>(c.cp932)) << c.utf8;
+    EXPECT_EQ(hostToProgramKeeping(c.utf8), c.cp932) << c.utf8;
+    EXPECT_EQ(programToHost(c.cp932), c.back) << c.utf8;
+  }
+  // Beside a character with no CP932 form the text still has none.
+  EXPECT_EQ(hostToProgram("\xe3\x80\x9c"
+                          "caf\xc3\xa9"),
+            std::nullopt);
+}
+
 #ifndef _WIN32
 // POSIX: host text is UTF-8 bytes that may not convert; they are kept.
 TEST(Codepage, HostTextWithoutCp932Form) {

@@ -20,6 +20,30 @@ bool isAscii(std::string_view text) {
   return true;
 }
 
+// The code of the extra character (codepage.h) that a UTF-8 text starts
+// with, and the length of its UTF-8 form; nothing when it starts otherwise.
+struct ExtraAtStart {
+  std::string_view code;
+  std::size_t length;
+};
+std::optional<ExtraAtStart> extraAtStart(std::string_view utf8) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(utf8[i]); };
+  const auto follows = [&](std::size_t i) { return i < utf8.size() && (byte(i) & 0xC0) == 0x80; };
+  if (utf8.empty()) return std::nullopt;
+  char32_t c = 0;
+  std::size_t length = 0;
+  if ((byte(0) & 0xE0) == 0xC0 && follows(1)) {
+    c = (char32_t{byte(0)} & 0x1F) << 6 | (byte(1) & 0x3F);
+    length = 2;
+  } else if ((byte(0) & 0xF0) == 0xE0 && follows(1) && follows(2)) {
+    c = (char32_t{byte(0)} & 0x0F) << 12 | (char32_t{byte(1)} & 0x3F) << 6 | (byte(2) & 0x3F);
+    length = 3;
+  }
+  const auto code = extraCharacterCode(c);
+  if (!code) return std::nullopt;
+  return ExtraAtStart{*code, length};
+}
+
 // One conversion descriptor for the length of a call.
 class Converter {
  public:
@@ -75,7 +99,20 @@ std::optional<std::string> hostToProgram(std::string_view utf8) {
   if (!converter.usable()) return std::nullopt;
   std::string out;
   out.reserve(utf8.size());
-  if (!converter.convert(utf8, out)) return std::nullopt;
+  // The extra characters take the shared table's codes, whatever the
+  // host's table holds for them; the runs between them go through iconv.
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const auto extra = extraAtStart(utf8.substr(i));
+    if (!extra) continue;
+    std::string_view run = utf8.substr(start, i - start);
+    if (!converter.convert(run, out)) return std::nullopt;
+    out += extra->code;
+    i += extra->length - 1;
+    start = i + 1;
+  }
+  std::string_view rest = utf8.substr(start);
+  if (!converter.convert(rest, out)) return std::nullopt;
   return out;
 }
 

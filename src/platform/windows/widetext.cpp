@@ -1,5 +1,7 @@
 #include "platform/windows/widetext.h"
 
+#include "platform/codepage.h"
+
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
@@ -8,6 +10,34 @@ namespace tormex::platform::windows {
 namespace {
 
 int size(std::size_t n) { return static_cast<int>(n); }
+
+// A run of text without the extra characters, appended in CP932; false when
+// a character has no CP932 form and no unknown is given.
+bool appendProgram(std::wstring_view text, std::optional<char> unknown, std::string& out) {
+  if (text.empty()) return true;
+  // A character beyond the Basic Multilingual Plane (a surrogate pair) has
+  // no CP932 form: it stands as one unknown character.
+  std::wstring characters;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool pair = text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size() &&
+                      text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
+    characters.push_back(pair ? L'\xFFFD' : text[i]);
+    if (pair) ++i;
+  }
+  const std::wstring_view utf16 = characters;
+  // No best-fit mapping: a character without its own CP932 code must not
+  // turn into a look-alike (such as a "\" or a plain letter).
+  const char fill[2] = {unknown.value_or('?'), '\0'};
+  BOOL usedDefault = FALSE;
+  const int n = ::WideCharToMultiByte(kProgramCodePage, WC_NO_BEST_FIT_CHARS, utf16.data(),
+                                      size(utf16.size()), nullptr, 0, fill, &usedDefault);
+  if (n <= 0 || (usedDefault && !unknown)) return false;
+  const std::size_t at = out.size();
+  out.resize(at + static_cast<std::size_t>(n));
+  ::WideCharToMultiByte(kProgramCodePage, WC_NO_BEST_FIT_CHARS, utf16.data(), size(utf16.size()),
+                        out.data() + at, n, fill, nullptr);
+  return true;
+}
 
 }  // namespace
 
@@ -30,27 +60,18 @@ std::string narrow(std::wstring_view utf16) {
 }
 
 std::optional<std::string> toProgram(std::wstring_view text, std::optional<char> unknown) {
-  if (text.empty()) return std::string{};
-  // A character beyond the Basic Multilingual Plane (a surrogate pair) has
-  // no CP932 form: it stands as one unknown character.
-  std::wstring characters;
+  // The characters that code page 932 lacks but the shared table gives a
+  // code go in with that code; the runs between them through the code page.
+  std::string out;
+  std::size_t start = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    const bool pair = text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size() &&
-                      text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
-    characters.push_back(pair ? L'\xFFFD' : text[i]);
-    if (pair) ++i;
+    const auto code = extraCharacterCode(text[i]);
+    if (!code) continue;
+    if (!appendProgram(text.substr(start, i - start), unknown, out)) return std::nullopt;
+    out += *code;
+    start = i + 1;
   }
-  const std::wstring_view utf16 = characters;
-  // No best-fit mapping: a character without its own CP932 code must not
-  // turn into a look-alike (such as a "\" or a plain letter).
-  const char fill[2] = {unknown.value_or('?'), '\0'};
-  BOOL usedDefault = FALSE;
-  const int n = ::WideCharToMultiByte(kProgramCodePage, WC_NO_BEST_FIT_CHARS, utf16.data(),
-                                      size(utf16.size()), nullptr, 0, fill, &usedDefault);
-  if (n <= 0 || (usedDefault && !unknown)) return std::nullopt;
-  std::string out(static_cast<std::size_t>(n), '\0');
-  ::WideCharToMultiByte(kProgramCodePage, WC_NO_BEST_FIT_CHARS, utf16.data(), size(utf16.size()),
-                        out.data(), n, fill, nullptr);
+  if (!appendProgram(text.substr(start), unknown, out)) return std::nullopt;
   return out;
 }
 

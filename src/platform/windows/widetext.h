@@ -17,7 +17,8 @@ std::wstring widen(std::string_view utf8);
 std::string narrow(std::wstring_view utf16);
 
 // UTF-16 to CP932: nothing when a character has no CP932 form, or with "?"
-// in its place when unknown is given.
+// in its place when unknown is given. The extra characters of codepage.h
+// take the codes the shared table gives them.
 std::optional<std::string> toProgram(std::wstring_view utf16, std::optional<char> unknown = {});
 // CP932 to UTF-16; nothing when some byte does not convert.
 std::optional<std::wstring> fromProgram(std::string_view cp932);
