@@ -3,8 +3,10 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <algorithm>
 #include <string_view>
 
+#include "platform/codepage.h"
 #include "platform/hostfs.h"
 #include "platform/windows/widetext.h"
 
@@ -40,6 +42,21 @@ std::string dosPathList(std::string_view hostList) {
   return list;
 }
 
+// Windows compares variable names without regard to letter case (stock
+// Windows spells PATH "Path"), and DOS, whose SET upper-cased every name,
+// had them in capitals: the program sees each name so.
+void upperCaseName(std::string& entry) {
+  const std::size_t end = std::min(entry.find('='), entry.size());
+  for (std::size_t i = 0; i < end; ++i) {
+    const auto c = static_cast<unsigned char>(entry[i]);
+    if (isLeadByte(c)) {
+      ++i;  // a double-byte character, whose second byte may be a letter
+    } else if (c >= 'a' && c <= 'z') {
+      entry[i] = static_cast<char>(c - 0x20);
+    }
+  }
+}
+
 }  // namespace
 
 std::vector<std::string> programEnvironment() {
@@ -54,6 +71,7 @@ std::vector<std::string> programEnvironment() {
     if (text.starts_with(L'=')) continue;
     // A character with no CP932 form is seen as "?".
     std::string converted = windows::toProgram(text, '?').value_or(std::string{});
+    upperCaseName(converted);
     if (converted.starts_with("PATH=")) {
       converted = "PATH=" + dosPathList(std::string_view(converted).substr(5));
     }
