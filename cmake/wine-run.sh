@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs a Windows program of the cross build under Wine, in the build tree's
 # own Wine prefix: wine-run.sh PREFIX PROGRAM [ARGUMENTS...]. The prefix is
-# made on first use, once, even when several tests start at the same time.
+# made on first use, once, even when several tests start at the same time,
+# with a share of its own.
 set -euo pipefail
 prefix=$1
 shift
@@ -23,6 +24,19 @@ if [ ! -f "$prefix/system.reg" ]; then
     flock 9
     if [ ! -f "$prefix/system.reg" ]; then
       "$wine" cmd /c exit >/dev/null 2>&1 || true
+    fi
+  ) 9>"$prefix.lock"
+fi
+# The share \\tormex\share, for the tests of a working directory on a share:
+# Wine finds \\SERVER\SHARE at dosdevices/unc/SERVER/SHARE, here a directory
+# of the prefix's own.
+share=$prefix/dosdevices/unc/tormex/share
+if [ ! -e "$share" ]; then
+  (
+    flock 9
+    if [ ! -e "$share" ]; then
+      mkdir -p "$prefix/share" "$(dirname "$share")"
+      ln -s "$prefix/share" "$share"
     fi
   ) 9>"$prefix.lock"
 fi

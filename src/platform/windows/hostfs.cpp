@@ -288,15 +288,18 @@ NameStatus normalizeName(std::string_view fileSpec, NormalizedName& out) {
   if (!drive.valid) return NameStatus::DeviceUnavailable;
   const auto working = currentDirectory();
   const auto here = working ? splitHostPath(*working) : std::nullopt;
-  // The current drive is the working directory's; a working directory on a
-  // share has no letter of its own and counts as drive C:.
+  // The current drive is the working directory's. A working directory on a
+  // share makes the share the current drive: a name without a letter
+  // resolves on it (its full form shows C:, as the program needs a letter),
+  // while a letter, C: included, always names that host drive.
   const bool onShare = here && here->root.starts_with("\\\\");
   char current = 'C';
   if (here && !onShare) current = static_cast<char>(here->root[0] & ~0x20);
   const char letter = drive.letter != 0 ? drive.letter : current;
+  const bool onCurrentDrive = onShare ? drive.letter == 0 : letter == current;
 
   std::optional<HostDirectory> base;
-  if (letter == current && here) {
+  if (onCurrentDrive && here) {
     base = here;
   } else {
     if (!driveIsReady(letter)) return NameStatus::DeviceUnavailable;
