@@ -1,6 +1,7 @@
 // Whole runs of the example on the Windows host where the host refuses the
 // output file: a device name, the read-only attribute, another program
-// holding the file. Each ends with the failure report the fault table names.
+// holding the file, each ending with the failure report the fault table
+// names; a standard output that is only slow; variable names in any case.
 #include <gtest/gtest.h>
 
 #define WIN32_LEAN_AND_MEAN
@@ -69,6 +70,44 @@ TEST(WindowsRuns, AnOutputFileHeldByAnotherProgramIsPermissionDenied) {
   const RunResult again = runInDirectory(dir);
   EXPECT_EQ(again.exitStatus, 0);
   EXPECT_EQ(readFile(output), readFile(sourceDir() / "examples" / "expected" / "KEKKA.sr"));
+}
+
+TEST(WindowsRuns, ANonBlockingPipeAsStandardOutputIsWaitedFor) {
+  // Standard output is a pipe in PIPE_NOWAIT mode whose reader waits half a
+  // second: every console byte of 2,000 record lines arrives all the same.
+  TempDir dir;
+  copyExample(dir);
+  const std::string data = readFile(sourceDir() / "examples" / "SOKUTEI.TXT");
+  const std::string line = data.substr(0, data.find("\r\n") + 2);
+  std::string lines;
+  for (int i = 0; i < 2000; ++i) lines += line;
+  writeFile(dir.path() / "SOKUTEI.TXT", lines);
+  const RunResult normal = runInDirectory(dir);
+  ASSERT_EQ(normal.exitStatus, 0);
+  ASSERT_GT(normal.output.size(), 2000u * 40);
+  RunOptions options;
+  options.slowNonBlockingOutput = true;
+  const RunResult slow = runInDirectory(dir, options);
+  EXPECT_EQ(slow.exitStatus, 0);
+  EXPECT_EQ(slow.output.size(), normal.output.size());
+  EXPECT_TRUE(slow.output == normal.output);
+}
+
+TEST(WindowsRuns, VariableNamesIgnoreLetterCase) {
+  // Stock Windows spells PATH "Path"; any spelling of VELKA counts too.
+  for (const char* name : {"Path", "path", "velka", "VeLkA"}) {
+    TempDir dir;
+    copyExample(dir);
+    const fs::path settings = dir.path() / "settings";
+    fs::create_directory(settings);
+    fs::rename(dir.path() / "TORMEX.MEM", settings / "TORMEX.MEM");
+    RunOptions options;
+    options.workingDirectory = dir.path();
+    options.environment = {std::string(name) + "=" + settings.string()};
+    const RunResult result = runProgram(options);
+    EXPECT_EQ(result.exitStatus, 0) << name << ": " << result.output;
+    EXPECT_EQ(result.output, readFile(sourceDir() / "examples" / "expected" / "console")) << name;
+  }
 }
 
 }  // namespace

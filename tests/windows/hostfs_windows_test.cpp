@@ -71,6 +71,43 @@ TEST(WindowsNames, DrivesAreTheHostsDrives) {
   EXPECT_EQ(normalizeName("1:x", name), NameStatus::DeviceUnavailable);
 }
 
+// In a working directory sub of the share: what names without and with a
+// drive letter reach.
+void expectShareIsTheCurrentDrive(const std::string& sub) {
+  const auto found = [](const std::string& fileSpec) {
+    ResolvedFile file;
+    return resolveFile(normalized(fileSpec), file) == HostStatus::Ok && file.exists;
+  };
+  const auto directoryFound = [](const std::string& fileSpec) {
+    ResolvedFile file;
+    return resolveFile(normalized(fileSpec), file) == HostStatus::Ok;
+  };
+  // Relative names, and names from the root without a letter, are on the share.
+  EXPECT_EQ(normalized("HERE.TXT").hostRoot, "\\\\tormex\\share");
+  EXPECT_TRUE(found("HERE.TXT"));
+  EXPECT_TRUE(found("\\" + sub + "\\HERE.TXT"));
+  EXPECT_FALSE(directoryFound("\\WINDOWS\\X.TXT"));
+  // A drive letter, C: included, names that host drive.
+  EXPECT_EQ(normalized("C:\\WINDOWS\\X.TXT").hostRoot, "C:");
+  EXPECT_TRUE(directoryFound("C:\\WINDOWS\\X.TXT"));
+  EXPECT_TRUE(directoryFound("c:\\windows\\system32\\"));
+  EXPECT_FALSE(found("C:\\" + sub + "\\HERE.TXT"));
+}
+
+TEST(WindowsNames, AShareAsWorkingDirectoryIsADriveOfItsOwn) {
+  // \\tormex\share is a directory that cmake/wine-run.sh gives Wine as a share.
+  const fs::path share = L"\\\\tormex\\share";
+  ASSERT_TRUE(fs::is_directory(share)) << "the test share is missing";
+  const std::string sub = "tormex-test-" + std::to_string(::GetCurrentProcessId());
+  fs::create_directories(share / sub);
+  test::writeFile(share / sub / "HERE.TXT", "share");
+  {
+    WorkingDirectory here(share / sub);
+    expectShareIsTheCurrentDrive(sub);
+  }
+  fs::remove_all(share / sub);
+}
+
 TEST(WindowsFiles, DeviceNamesAreNeverOpened) {
   TempDir dir;
   WorkingDirectory here(dir.path());
@@ -237,11 +274,34 @@ TEST(WindowsNames, HostNamesInCp932) {
   EXPECT_TRUE(fs::exists(dir.path() / fs::u8path("\xe5\xa3\xb2\xe4\xb8\x8a\x31.sr")));
 }
 
+TEST(WindowsNames, AWaveDashFromAMacIsTheFullWidthTilde) {
+  // a〜b.txt, named on a Mac with U+301C, which code page 932 lacks: its DOS
+  // form has 81 60, so the settings' A～B.TXT finds it, as on POSIX.
+  TempDir dir;
+  WorkingDirectory here(dir.path());
+  test::writeFile(dir.path() / fs::u8path("a\xe3\x80\x9c"
+                                          "b.txt"),
+                  "wave");
+  EXPECT_EQ(findFirstMatch(normalized("A*.TXT")),
+            "A\x81\x60"
+            "B.TXT");
+  int fd = -1;
+  ASSERT_EQ(openInput("A\x81\x60"
+                      "B.TXT",
+                      fd),
+            HostStatus::Ok);
+  char buffer[8];
+  std::size_t got = 0;
+  EXPECT_EQ(readBlock(fd, buffer, sizeof buffer, got), HostStatus::Ok);
+  EXPECT_EQ(std::string(buffer, got), "wave");
+  closeFile(fd);
+}
+
 TEST(WindowsEnvironment, PathIsADosListOfUsableDirectories) {
   wchar_t saved[32768];
   const DWORD n = ::GetEnvironmentVariableW(L"PATH", saved, 32768);
   ::SetEnvironmentVariableW(L"PATH", L"C:\\windows;;Z:\\bad+dir;C:\\a.b.c\\x;C:\\ok\\;Z:\\");
-  ::SetEnvironmentVariableW(L"TORMEXTEST", L"caf\u00e9 \u58f2");
+  ::SetEnvironmentVariableW(L"TORMEXTEST", L"caf\u00e9 \u58f2\u301c\u2212");
   const auto entries = programEnvironment();
   if (n > 0) ::SetEnvironmentVariableW(L"PATH", saved);
   ::SetEnvironmentVariableW(L"TORMEXTEST", nullptr);
@@ -255,7 +315,7 @@ TEST(WindowsEnvironment, PathIsADosListOfUsableDirectories) {
     }
     if (entry.starts_with("TORMEXTEST=")) {
       sawValue = true;
-      EXPECT_EQ(entry, "TORMEXTEST=caf? \x94\x84");
+      EXPECT_EQ(entry, "TORMEXTEST=caf? \x94\x84\x81\x60\x81\x7c");
     }
   }
   EXPECT_TRUE(sawPath);
