@@ -12,6 +12,7 @@
 #include "textio/channels.h"
 #include "textio/console.h"
 #include "textio/pictures.h"
+#include "textio/rounding.h"
 
 namespace tormex {
 
@@ -58,8 +59,8 @@ std::string numberForPeople(double x) {
 // Whether x, rounded to an Integer ties to even, would exceed limit. Decided
 // on x itself, so that a huge value is refused instead of overflowing.
 bool roundsAbove(Extended x, int limit) {
-  const Extended half = static_cast<Extended>(limit) + 0.5;
-  return limit % 2 == 0 ? !(x <= half) : !(x < half);
+  const auto order = x <=> static_cast<Extended>(limit) + 0.5;
+  return order == std::partial_ordering::unordered || roundsUpToEven(order, (limit & 1) != 0);
 }
 
 // Whether the counts that H1 to H30 call for fit the tables. A negative pair

@@ -5,6 +5,8 @@
 #include <limits>
 #include <stdexcept>
 
+#include "textio/powers.h"
+#include "textio/rounding.h"
 #include "textio/wideint.h"
 
 namespace tormex {
@@ -72,20 +74,13 @@ constexpr std::array<PowerOfTen, kCount> makePowers() {
   return table;
 }
 
-constexpr int kExactPowers = 27;  // 5^27 < 2^64
+constexpr int kExactPowers = kPowersOf5InOneWord;
 constexpr auto kPositivePowers = makePowers<false, Extended::kLargestScale + 1>();
 constexpr auto kNegativePowers = makePowers<true, -Extended::kSmallestScale + 1>();
 
 static_assert(kPositivePowers[3].high == 0xFA00000000000000u && kPositivePowers[3].exp2 == -118);
 static_assert(kNegativePowers[1].high == 0xCCCCCCCCCCCCCCCCu && kNegativePowers[1].exp2 == -131);
 static_assert(kNegativePowers[1].low == 0xCCCCCCCCCCCCCCCCu);
-
-constexpr std::array<std::uint64_t, kExactPowers + 1> kPowersOf5 = [] {
-  std::array<std::uint64_t, kExactPowers + 1> p{};
-  p[0] = 1;
-  for (std::size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 5;
-  return p;
-}();
 
 }  // namespace
 
@@ -107,7 +102,7 @@ Extended Extended::scaledByPowerOfTen(std::uint64_t m, int e) {
   if (e < kSmallestScale || e > kLargestScale) throw std::out_of_range("scaledByPowerOfTen");
   if (m == 0) return {};
   if (e >= 0 && e <= kExactPowers) {
-    const Rounded64 r = roundTo64(multiply(m, kPowersOf5[static_cast<std::size_t>(e)]));
+    const Rounded64 r = roundTo64(multiply(m, kPowersOf5[static_cast<std::size_t>(e)].low));
     return fromParts(false, r.significand, r.exponent + e);
   }
   const PowerOfTen& p = e > 0 ? kPositivePowers[static_cast<std::size_t>(e)]
@@ -254,7 +249,7 @@ double Extended::toDoubleOutsideTheNormalRange() const {
     kept = significand_ >> drop;
     const std::uint64_t rest = significand_ & ((std::uint64_t{1} << drop) - 1);
     const std::uint64_t half = std::uint64_t{1} << (drop - 1);
-    up = rest > half || (rest == half && (kept & 1) != 0);
+    up = roundsUpToEven(rest <=> half, (kept & 1) != 0);
   }
   kept += up ? 1 : 0;
   // A carry out of the kept bits moves into the exponent field, up to the

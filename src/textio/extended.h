@@ -12,6 +12,8 @@
 #include <compare>
 #include <cstdint>
 
+#include "textio/rounding.h"
+
 namespace tormex {
 
 class Extended {
@@ -76,7 +78,7 @@ class Extended {
       // the carry runs into the exponent field.
       std::uint64_t kept = significand_ >> 11;
       const std::uint64_t rest = significand_ & 0x7FF;
-      kept += rest > 0x400 || (rest == 0x400 && (kept & 1) != 0) ? 1 : 0;
+      kept += roundsUpToEven(rest <=> 0x400, (kept & 1) != 0) ? 1 : 0;
       const std::uint64_t bits = (static_cast<std::uint64_t>(top + 1022) << 52) + kept;
       return std::bit_cast<double>(bits | (negative_ ? std::uint64_t{1} << 63 : 0));
     }

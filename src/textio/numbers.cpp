@@ -8,6 +8,9 @@
 #include <limits>
 #include <string>
 
+#include "textio/powers.h"
+#include "textio/rounding.h"
+
 namespace tormex {
 
 namespace {
@@ -345,11 +348,9 @@ Double decimalValue(bool negative, std::uint64_t m, int power, CallSite site) {
 
 constexpr std::uint64_t kExactInDouble = std::uint64_t{1} << 53;
 constexpr int kExactQuotientDecimals = 4;
-constexpr std::array<double, kExactQuotientDecimals + 1> kPowersOf10 = {1, 10, 100, 1000, 10000};
-constexpr std::array<std::uint64_t, 20> kWholePowersOf10 = [] {
-  std::array<std::uint64_t, 20> p{};
-  p[0] = 1;
-  for (std::size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 10;
+constexpr std::array<double, kExactQuotientDecimals + 1> kPowersOf10AsDoubles = [] {
+  std::array<double, kExactQuotientDecimals + 1> p{};
+  for (std::size_t i = 0; i < p.size(); ++i) p[i] = static_cast<double>(kPowersOf10[i]);
   return p;
 }();
 
@@ -370,10 +371,10 @@ constexpr std::array<std::uint64_t, 20> kWholePowersOf10 = [] {
 Double usualDecimalValue(bool negative, std::uint64_t m, int power, CallSite site) {
   double magnitude = 0;
   if (power <= 0 && power >= -kExactQuotientDecimals && m < kExactInDouble) {
-    magnitude = static_cast<double>(m) / kPowersOf10[static_cast<std::size_t>(-power)];
-  } else if (power > 0 && power < static_cast<int>(kWholePowersOf10.size()) &&
-             m <= UINT64_MAX / kWholePowersOf10[static_cast<std::size_t>(power)]) {
-    magnitude = static_cast<double>(m * kWholePowersOf10[static_cast<std::size_t>(power)]);
+    magnitude = static_cast<double>(m) / kPowersOf10AsDoubles[static_cast<std::size_t>(-power)];
+  } else if (power > 0 && power < static_cast<int>(kPowersOf10.size()) &&
+             m <= UINT64_MAX / kPowersOf10[static_cast<std::size_t>(power)]) {
+    magnitude = static_cast<double>(m * kPowersOf10[static_cast<std::size_t>(power)]);
   } else {
     return decimalValue(negative, m, power, site);
   }
@@ -516,7 +517,7 @@ Integer roundToInteger(Extended x, CallSite site) {
   const Extended whole = floor(x);
   const Extended part = x - whole;  // exact at this size
   auto n = static_cast<int>(whole.toDouble());
-  if (part > 0.5 || (part == 0.5 && (n & 1) != 0)) ++n;
+  if (roundsUpToEven(part <=> Extended(0.5), (n & 1) != 0)) ++n;
   if (n < -32768 || n > 32767) raiseFailure(FailureCode::Overflow, kBeyondInteger, site);
   return static_cast<Integer>(n);
 }
@@ -539,7 +540,7 @@ Integer roundProduct(Integer a, Single b, Integer c, CallSite site) {
     const double whole = std::floor(sum);
     const double part = sum - whole;
     auto n = static_cast<int>(whole);
-    if (part > 0.5 || (part == 0.5 && (n & 1) != 0)) ++n;
+    if (roundsUpToEven(part <=> 0.5, (n & 1) != 0)) ++n;
     if (n >= -32768 && n <= 32767) return static_cast<Integer>(n);
   }
   return roundProduct(Extended(a), Extended(b), Extended(c), site);

@@ -9,6 +9,8 @@
 #include <compare>
 #include <cstdint>
 
+#include "textio/rounding.h"
+
 namespace tormex {
 
 struct Uint128 {
@@ -150,7 +152,10 @@ constexpr Rounded64 roundTo64(Uint192 x, bool sticky = false) {
   const bool beyondHalf = (x.middle << 1) != 0 || x.low != 0 || sticky;
   const bool inexact = half || beyondHalf;
   std::uint64_t significand = x.high;
-  if (half && (beyondHalf || (significand & 1) != 0)) {
+  const auto dropped = !half        ? std::strong_ordering::less
+                       : beyondHalf ? std::strong_ordering::greater
+                                    : std::strong_ordering::equal;
+  if (roundsUpToEven(dropped, (significand & 1) != 0)) {
     if (++significand == 0) {
       significand = std::uint64_t{1} << 63;
       ++exponent;
