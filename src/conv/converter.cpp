@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -211,6 +212,9 @@ struct FieldPositions {
 
 struct ColumnPlan {
   bool numeric = false;
+  // The bytes of a numeric column's piece when its value fits the picture;
+  // a longer piece holds the overflow form, "%" first.
+  std::size_t fitLength = 0;
   // A text format beyond the text limit cannot be built: the column fails
   // when it is written, as the join would.
   bool formatTooLong = false;
@@ -249,6 +253,7 @@ void planRecordLine(const ProfileHeader& header, RecordPlan& plan) {
     column.numeric = header.columnKinds[i] == 1;
     if (column.numeric) {
       column.picture = planPicture(header.columnPictures[i]);
+      column.fitLength = column.picture.frame.size();
     } else {
       column.picture = textFormat(header.columnPictures[i], column.formatTooLong);
     }
@@ -337,14 +342,17 @@ class RecordHandOver {
     room_ = outputRoom(channel_);
   }
 
-  // Writes one item (a Double or a text) through picture; raises the
-  // failure that stops it.
+  // Writes one item (a Double or a text) through picture and returns the
+  // piece's length; raises the failure that stops it.
   template <class Item>
-  void writePiece(const PlannedPicture& picture, Item item, CallSite site = CallSite::current()) {
+  std::size_t writePiece(const PlannedPicture& picture, Item item,
+                         CallSite site = CallSite::current()) {
     const auto failure = formatWithPicture(line_, picture, item);
     if (failure || line_.size() - handed_ >= room_) handOver(line_.size(), false, site);
     if (failure) raiseFailure(*failure, site);
+    const std::size_t length = line_.size() - done_;
     done_ = line_.size();
+    return length;
   }
 
   void endLine(CallSite site = CallSite::current()) {
@@ -376,10 +384,10 @@ class RecordHandOver {
 };
 
 template <class Item>  // Double or std::string_view
-void writePiece(const ColumnPlan& column, Item item, RecordHandOver& record,
-                CallSite site = CallSite::current()) {
+std::size_t writePiece(const ColumnPlan& column, Item item, RecordHandOver& record,
+                       CallSite site = CallSite::current()) {
   if (column.formatTooLong) raiseFailure(FailureCode::IllegalFunctionCall, site);
-  record.writePiece(column.picture, item, site);
+  return record.writePiece(column.picture, item, site);
 }
 
 // A field position for an explanation, rounded as the program rounds it
@@ -489,8 +497,17 @@ void describeColumn(Failure& failure, std::string_view line, RecordPlan& plan,
   }
 }
 
+// Where a column's value starts in its line, counted from 1; 0 for a
+// default text.
+std::size_t columnOf(std::string_view value, std::string_view line) {
+  const auto at = reinterpret_cast<std::uintptr_t>(value.data());
+  const auto start = reinterpret_cast<std::uintptr_t>(line.data());
+  if (value.empty() || at < start || at >= start + line.size()) return 0;
+  return at - start + 1;
+}
+
 void writePieces(std::string_view line, RecordPlan& plan, const Settings& settings,
-                 RecordHandOver& record) {
+                 RecordHandOver& record, DataWarnings& warnings) {
   int i = 1;
   try {
     writePiece(plan.column[1], std::string_view(settings.defaultTexts[1]), record);
@@ -500,7 +517,17 @@ void writePieces(std::string_view line, RecordPlan& plan, const Settings& settin
           columnValue(line, settings.fieldNumbers[i], settings.fieldWidth, settings.defaultTexts[i],
                       column.positions);
       if (column.numeric) {
-        writePiece(column, textToNumber(value), record);
+        bool whole = true;
+        const std::size_t length = writePiece(column, textToNumber(value, whole), record);
+        // A default text is the settings' to get right, not the data's.
+        if (!whole) [[unlikely]] {
+          if (const std::size_t at = columnOf(value, line)) {
+            warnings.fieldNotNumber(kDataChannel, value, at);
+          }
+        }
+        if (length > column.fitLength) [[unlikely]] {
+          warnings.valueTooWide(kDataChannel, value, columnOf(value, line));
+        }
       } else {
         writePiece(column, value, record);
       }
@@ -512,10 +539,10 @@ void writePieces(std::string_view line, RecordPlan& plan, const Settings& settin
 }
 
 void writeRecordLine(std::string_view line, RecordPlan& plan, const Settings& settings,
-                     RecordHandOver& record) {
+                     RecordHandOver& record, DataWarnings& warnings) {
   record.startLine();
   try {
-    writePieces(line, plan, settings, record);
+    writePieces(line, plan, settings, record, warnings);
   } catch (...) {
     record.stopLine();
     throw;
@@ -567,7 +594,8 @@ void startSection(const Settings& settings, const ProfileHeader& header, Integer
 
 // The data, from its first line on, into the first output file (open) and
 // the files of the sections after it.
-void convertSections(const Settings& settings, const ProfileHeader& header, RecordPlan& plan) {
+void convertSections(const Settings& settings, const ProfileHeader& header, RecordPlan& plan,
+                     DataWarnings& warnings) {
   Integer section = 0;
   Text line;
   RecordHandOver record(kOutputChannel);
@@ -587,13 +615,13 @@ void convertSections(const Settings& settings, const ProfileHeader& header, Reco
       readLine(kDataChannel, line);
       if (!line.empty()) startSection(settings, header, section);
     }
-    if (!dataEnded) writeRecordLine(line, plan, settings, record);
+    if (!dataEnded) writeRecordLine(line, plan, settings, record, warnings);
   }
 }
 
 }  // namespace
 
-void convertProfileData(const Settings& settings) {
+void convertProfileData(const Settings& settings, DataWarnings& warnings) {
   const auto header = std::make_unique<ProfileHeader>();
   readTemplate(settings, *header);
   adjustHeaderForOutput(*header);
@@ -610,7 +638,7 @@ void convertProfileData(const Settings& settings) {
   }
   startOutputFile(settings.outputBaseName, *header, 0);
   try {
-    convertSections(settings, *header, *plan);
+    convertSections(settings, *header, *plan, warnings);
   } catch (Failure& failure) {
     // A failure between records (the section count's end) is at the line read last.
     failure.addPlace("in " + std::string(channelHostPath(kDataChannel)) + ", line " +

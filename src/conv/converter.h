@@ -2,6 +2,7 @@
 #pragma once
 
 #include "conv/driver.h"
+#include "conv/warnings.h"
 
 namespace tormex {
 
@@ -10,7 +11,8 @@ namespace tormex {
 // outputBaseName.sr, then outputBaseName followed by the section number.
 // Every record line also goes to the console. Returns with every file closed;
 // ends the program after its own message for a template it cannot use or a
-// section name that does not fit.
-void convertProfileData(const Settings& settings);
+// section name that does not fit. What the data holds that is read but not
+// as meant goes to warnings.
+void convertProfileData(const Settings& settings, DataWarnings& warnings);
 
 }  // namespace tormex

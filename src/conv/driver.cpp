@@ -133,12 +133,13 @@ std::optional<int> answerArguments(std::span<const std::string_view> arguments) 
   return std::nullopt;
 }
 
-void runDriver() {
-  Settings settings;
+namespace {
+
+void convert(Settings& settings, DataWarnings& warnings) {
   const Text settingsFileName = "TORMEX.MEM";
   Text variableName = "VELKA";
   locateFile(settingsFileName, variableName, settings.settingsDirectory);
-  readSettings(settings);
+  readSettings(settings, warnings);
   requireFile(settings.dataFileName, "the text data file named on settings line 2");
   settings.outputBaseName = deriveOutputBaseName(settings.outputBaseName);
   const Text givenTemplate = settings.templateFileName;
@@ -146,7 +147,22 @@ void runDriver() {
   requireFile(settings.templateFileName, "the template named on settings line 6",
               "settings line 6 gives " + quotedForPeople(givenTemplate) +
                   ": a template name gets \".sr\", or its extension becomes \".SR\"");
-  convertProfileData(settings);
+  convertProfileData(settings, warnings);
+}
+
+}  // namespace
+
+void runDriver() {
+  Settings settings;
+  // Told when the run ends, however it ends.
+  DataWarnings warnings;
+  try {
+    convert(settings, warnings);
+  } catch (...) {
+    warnings.tell();
+    throw;
+  }
+  warnings.tell();
   endProgram();
 }
 

@@ -24,7 +24,7 @@ struct SettingsItem {
 };
 
 // line holds lines 10 and 11 in turn; it outlives a failure, for its explanation.
-void readSettingsLines(Settings& settings, SettingsItem& item, Text& line) {
+void readSettingsLines(Settings& settings, SettingsItem& item, Text& line, DataWarnings& warnings) {
   constexpr int ch = kSettingsChannel;
   readLine(ch);
   item = {2, "the text data file name"};
@@ -40,7 +40,9 @@ void readSettingsLines(Settings& settings, SettingsItem& item, Text& line) {
   item = {7, "a label"};
   readLine(ch);
   item = {8, "the field width"};
-  readField(ch, settings.fieldWidth);
+  NumberFieldRead width;
+  readField(ch, settings.fieldWidth, width);
+  if (!width.whole) warnings.widthNotNumber(width.text, settings.fieldWidth, ch);
   item = {9, "a label"};
   readLine(ch);
   item = {10, "the field numbers"};
@@ -58,17 +60,42 @@ void readSettingsLines(Settings& settings, SettingsItem& item, Text& line) {
   }
 }
 
+// Whether a line holds nothing but blanks (spaces, TAB, full-width spaces).
+bool isBlankLine(std::string_view line) {
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == ' ' || line[i] == '\t') continue;
+    if (!isFullWidthSpace(line, i)) return false;
+    ++i;
+  }
+  return true;
+}
+
+// The lines after the eleven read are never used: each that is not blank
+// is a warning. They are read as the eleven were; a line that cannot be
+// read ends the look, as nothing in it would be used.
+void lookAfterTheLastLine(int ch, DataWarnings& warnings) {
+  try {
+    Text line;
+    while (atEndOfFile(ch) == 0) {
+      readLine(ch, line);
+      if (!isBlankLine(line)) warnings.settingsLineUnread(line, ch);
+    }
+  } catch (const Failure&) {
+    // What cannot be read was never going to be used.
+  }
+}
+
 }  // namespace
 
 // Eleven reads, one per line: the value lines take one field each, so what a
 // field read leaves of its line goes to the whole-line read that follows.
-void readSettings(Settings& settings) {
+void readSettings(Settings& settings, DataWarnings& warnings) {
   constexpr int ch = kSettingsChannel;
   openChannel(concatenate(settings.settingsDirectory, "tormex.mem"), ch, ChannelMode::Input);
   SettingsItem item;
   Text line;
   try {
-    readSettingsLines(settings, item, line);
+    readSettingsLines(settings, item, line, warnings);
   } catch (Failure& failure) {
     // A field number that failed was converted after its line was read.
     failure.addPlace("in " + std::string(channelHostPath(ch)) + ", line " +
@@ -84,6 +111,7 @@ void readSettings(Settings& settings) {
     }
     throw;
   }
+  lookAfterTheLastLine(ch, warnings);
   closeChannels({ch});
 }
 

@@ -558,14 +558,21 @@ void readLine(int channel, Text& line, CallSite site) {
 
 namespace {
 
-// A number field into value, the number made a value by toValue.
+// A number field into value, the number made a value by toValue; with
+// held, also what the field held.
 template <class Value, class ToValue>
-void readNumberField(int channel, Value& value, CallSite site, ToValue toValue) {
+void readNumberField(int channel, Value& value, CallSite site, ToValue toValue,
+                     NumberFieldRead* held = nullptr) {
   Channel& ch = inputChannel(channel, site);
   NumericFieldText field;
   reading(ch, &field, [&] {
     readNumericFieldText(ch, field, site);
-    value = toValue(fieldTextToNumber(field.view(), site));
+    if (held == nullptr) {
+      value = toValue(fieldTextToNumber(field.view(), site));
+    } else {
+      held->text = field.view();
+      value = toValue(fieldTextToNumber(field.view(), held->whole, site));
+    }
   });
 }
 
@@ -577,6 +584,11 @@ void readField(int channel, Integer& value, CallSite site) {
 
 void readField(int channel, Single& value, CallSite site) {
   readNumberField(channel, value, site, [&](Double x) { return roundToSingle(x, site); });
+}
+
+void readField(int channel, Single& value, NumberFieldRead& held, CallSite site) {
+  readNumberField(
+      channel, value, site, [&](Double x) { return roundToSingle(x, site); }, &held);
 }
 
 void readField(int channel, Text& value, CallSite site) {

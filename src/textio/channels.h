@@ -50,6 +50,17 @@ void readField(int channel, Integer& value, CallSite site = CallSite::current())
 void readField(int channel, Single& value, CallSite site = CallSite::current());
 void readField(int channel, Text& value, CallSite site = CallSite::current());
 
+// What a number field held, for a warning about it: its text as read (at
+// most its first 255 bytes) and whether that is a number and nothing else
+// (fieldTextToNumber).
+struct NumberFieldRead {
+  Text text;
+  bool whole = true;
+};
+// A number field into a Single, as above, also telling what it held.
+void readField(int channel, Single& value, NumberFieldRead& held,
+               CallSite site = CallSite::current());
+
 // A text's bytes unchanged, then CR LF when lineEnd is set. On the console a
 // text first gets a line end when the output column is beyond 80.
 void writeText(Destination to, std::string_view text, bool lineEnd,

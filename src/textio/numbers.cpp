@@ -381,24 +381,43 @@ Double usualDecimalValue(bool negative, std::uint64_t m, int power, CallSite sit
   return negative && m != 0 ? -magnitude : magnitude;  // no negative zero
 }
 
+// Whether the number at the cursor, which stands on the character after
+// it, ends the bytes looked at: its type suffix and blanks may follow, and
+// nothing else, not even a comma.
+bool endsTheText(Cursor& c, const unsigned char* end) {
+  if (c.current == '!' || c.current == '#' || c.current == '%' || c.current == '&' ||
+      c.current == '@') {
+    c.advance();
+  }
+  c.skipBlanks();
+  return c.at == end;
+}
+
 // The text-to-number rule on the bytes looked at, character by character.
-[[gnu::noinline]] Double convertWhole(std::string_view looked, CallSite site) {
+// With whole, also whether they are a number and nothing else, or blanks.
+[[gnu::noinline]] Double convertWhole(std::string_view looked, CallSite site, bool* whole) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(looked.data());
   const auto* const end = bytes + looked.size();
   Cursor c{bytes, end};
   c.look();
   c.skipBlanks();
+  const bool blank = c.at == end;
   if (c.current == '&') {
     c.advance();
     Double value = 0;
-    if (!readRadixForm(c, value, site)) return 0;
+    if (!readRadixForm(c, value, site)) {
+      if (whole != nullptr) *whole = false;
+      return 0;
+    }
     c.skipBlanks();
     checkSuffix(c.current, value, false, false, site);
+    if (whole != nullptr) *whole = endsTheText(c, end);
     return value;
   }
   const DecimalNumber number = readDecimal(c);
   const Double result = decimalValue(number.negative, number.m, number.power, site);
   checkSuffix(c.current, result, number.exponent, number.beyondFourDecimals, site);
+  if (whole != nullptr) *whole = blank || (number.sawDigit && endsTheText(c, end));
   return result;
 }
 
@@ -474,14 +493,16 @@ bool readUsualNumber(const unsigned char* at, const unsigned char* end, UsualNum
 }
 
 // The text-to-number rule on the bytes looked at: the usual text in one
-// pass, any other with the whole rule.
-Double convert(std::string_view looked, CallSite site) {
+// pass, any other with the whole rule. With whole, also whether they are a
+// number and nothing else, or blanks (the usual text always is).
+Double convert(std::string_view looked, CallSite site, bool* whole = nullptr) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(looked.data());
   UsualNumber usual;
   if (readUsualNumber(bytes, bytes + looked.size(), usual)) {
+    if (whole != nullptr) *whole = true;
     return usualDecimalValue(usual.negative, usual.m, usual.power, site);
   }
-  return convertWhole(looked, site);
+  return convertWhole(looked, site, whole);
 }
 
 constexpr std::size_t kTextLookedAt = 128;
@@ -503,6 +524,25 @@ Double textToNumber(std::string_view text, CallSite site) {
 
 Double fieldTextToNumber(std::string_view text, CallSite site) {
   return convert(firstBytes(text, kFieldLookedAt), site);
+}
+
+Double textToNumber(std::string_view text, bool& whole, CallSite site) {
+  if (text.size() > kTextLookedAt) text.remove_prefix(leadingBlanks(text));
+  const Double value = convert(firstBytes(text, kTextLookedAt), site, &whole);
+  if (whole && text.size() > kTextLookedAt) {
+    const std::string_view rest = text.substr(kTextLookedAt);
+    whole = leadingBlanks(rest) == rest.size();
+  }
+  return value;
+}
+
+Double fieldTextToNumber(std::string_view text, bool& whole, CallSite site) {
+  const Double value = convert(firstBytes(text, kFieldLookedAt), site, &whole);
+  if (whole && text.size() > kFieldLookedAt) {
+    const std::string_view rest = text.substr(kFieldLookedAt);
+    whole = leadingBlanks(rest) == rest.size();
+  }
+  return value;
 }
 
 Text integerToText(Integer n) {

@@ -474,7 +474,8 @@ TEST(TerminalNeedsConverter, EachRecordLineReachesTheTerminalBeforeTheNextIsMade
   {
     const WorkingDirectory cwd(dir.path());
     consoleStart();
-    const Raised raised = failureOf([&] { convertProfileData(settings); });
+    DataWarnings warnings;
+    const Raised raised = failureOf([&] { convertProfileData(settings, warnings); });
     EXPECT_EQ(raised, FailureCode::OutOfStringSpace);
     shown = readTerminal(master, "\r\n", std::chrono::seconds(2));
     shown += readTerminal(master, "", std::chrono::milliseconds(100));

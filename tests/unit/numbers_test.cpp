@@ -376,6 +376,84 @@ TEST(FieldTextToNumber, LooksAtTheFirst255Bytes) {
   EXPECT_EQ(failureOf([] { fieldTextToNumber("&K0000"); }), 2);
 }
 
+// Whether a text is read whole: a number and nothing else, or blanks. A
+// text read as 0 or in part is not, and its value is the one without the
+// flag.
+TEST(TextToNumber, TellsWhetherTheTextIsANumberAndNothingElse) {
+  struct Case {
+    std::string text;
+    bool whole;
+  };
+  const std::string fullWidth12 = "\x82\x50\x82\x51";  // １２
+  const Case cases[] = {
+      // Numbers, blanks and type suffixes: whole.
+      {"", true},
+      {"      ", true},
+      {"\t \r\n", true},
+      {"\x81\x40\x81\x40", true},  // full-width spaces
+      {"   12.5", true},
+      {"  -7.00  ", true},
+      {" 1 2.5", true},
+      {"- 1 . 5 d 2", true},
+      {"1E", true},
+      {"1e+", true},
+      {"12%", true},
+      {"12 ! ", true},
+      {"2.5#", true},
+      {"&HFF", true},
+      {"&O17 ", true},
+      {"&HFF&", true},
+      {"&J2121", true},
+      {"  " + fullWidth12, true},
+      {fullWidth12 + "\x81\x44\x82\x54", true},  // １２．５
+      {"+5", true},
+      {".5", true},
+      // Text read as 0 or in part: not whole.
+      {"ABC", false},
+      {"7.00kg", false},
+      {"1.2.3e", false},
+      {"1,5", false},
+      {"5,", false},
+      {",", false},
+      {"-", false},
+      {".", false},
+      {"+ ", false},
+      {"12-3", false},
+      {"1E2E3", false},
+      {"12%x", false},
+      {"12 3x", false},
+      {"&", false},
+      {"&Z1", false},
+      {"&HFFZ", false},
+      {"\x95\x9d"
+       "10",
+       false},  // 幅10
+      {"10\x95\x9d", false},
+      {"1\x82", false},  // a lead byte alone at the end
+      {"\xEF\xBB\xBF   12", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    bool whole = !c.whole;
+    EXPECT_EQ(textToNumber(c.text, whole), textToNumber(c.text));
+    EXPECT_EQ(whole, c.whole);
+    whole = !c.whole;
+    EXPECT_EQ(fieldTextToNumber(c.text, whole), fieldTextToNumber(c.text));
+    EXPECT_EQ(whole, c.whole);
+  }
+  // Beyond the bytes looked at, blanks keep a text whole and anything else
+  // does not.
+  bool whole = false;
+  EXPECT_EQ(textToNumber("5" + std::string(200, ' '), whole), 5);
+  EXPECT_TRUE(whole);
+  EXPECT_EQ(textToNumber("5" + std::string(127, ' ') + "x", whole), 5);
+  EXPECT_FALSE(whole);
+  EXPECT_EQ(textToNumber(std::string(300, ' ') + "5" + std::string(127, ' ') + "x", whole), 5);
+  EXPECT_FALSE(whole);
+  EXPECT_EQ(fieldTextToNumber("5" + std::string(254, ' ') + "x", whole), 5);
+  EXPECT_FALSE(whole);
+}
+
 TEST(IntegerToText, WritesASignPlaceAndTheDigits) {
   const std::pair<Integer, const char*> cases[] = {
       {5, " 5"},         {7, " 7"},          {0, " 0"},   {-7, "-7"},

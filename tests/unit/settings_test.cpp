@@ -48,7 +48,7 @@ class ReadSettings : public ::testing::Test {
 
   int read() {
     try {
-      readSettings(settings_);
+      readSettings(settings_, warnings_);
     } catch (const Failure& failure) {
       // The report names the settings reader, in the main module.
       EXPECT_TRUE(std::string_view(failure.site.file_name()).ends_with("settings.cpp"));
@@ -71,6 +71,7 @@ class ReadSettings : public ::testing::Test {
   TempDir dir_;
   WorkingDirectory cwd_;
   Settings settings_;
+  DataWarnings warnings_;
 };
 
 TEST_F(ReadSettings, ReadsTheElevenLines) {
@@ -182,7 +183,7 @@ TEST_F(ReadSettings, HowTheFileEnds) {
 TEST_F(ReadSettings, ReadsFromTheSettingsDirectory) {
   dir_.write("CONF/tormex.mem", lines(elevenLines("2", "z")));
   settings_.settingsDirectory = "CONF\\";
-  readSettings(settings_);
+  readSettings(settings_, warnings_);
   EXPECT_EQ(settings_.fieldNumbers[1], 2);
   EXPECT_EQ(settings_.defaultTexts[1], "z");
 }

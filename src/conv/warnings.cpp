@@ -1,0 +1,111 @@
+#include "conv/warnings.h"
+
+#include <cstdio>
+
+#include "textio/channels.h"
+#include "textio/console.h"
+#include "textio/messages.h"
+#include "textio/termination.h"
+
+namespace tormex {
+
+namespace {
+
+// FILE:LINE or FILE:LINE:COLUMN, for the line read last on channel.
+std::string placeOf(int channel, std::size_t column = 0) {
+  std::string place(channelHostPath(channel));
+  place += ':';
+  place += std::to_string(lastLineRead(channel));
+  if (column > 0) {
+    place += ':';
+    place += std::to_string(column);
+  }
+  return place;
+}
+
+// Bytes of the data shown to people.
+std::string shown(std::string_view cp932) { return quotedForPeople(cp932); }
+
+// A count with its thousands grouped: "1,204".
+std::string countForPeople(std::uint64_t n) {
+  std::string digits = std::to_string(n);
+  for (std::size_t at = digits.size(); at > 3;) {
+    at -= 3;
+    digits.insert(at, 1, ',');
+  }
+  return digits;
+}
+
+// A number as short as it is exact: "8", "0.5".
+std::string numberForPeople(double x) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.7g", x);
+  return text;
+}
+
+void warn(const std::string& place, const std::string& what) {
+  explain(place + ": " + tr("warning:") + " " + what);
+}
+
+}  // namespace
+
+void DataWarnings::noteFirst(Kind& kind, int channel, std::string_view text, std::size_t column) {
+  kind.place = placeOf(channel, column);
+  kind.first = text;
+}
+
+void DataWarnings::widthNotNumber(std::string_view text, Single width, int channel) {
+  if (widthNotNumber_.count++ == 0) {
+    widthNotNumber_.place = placeOf(channel);
+    widthNotNumber_.first = text;
+    width_ = width;
+  }
+}
+
+void DataWarnings::settingsLineUnread(std::string_view line, int channel) {
+  if (unreadLines_.count++ == 0) {
+    unreadLines_.place = placeOf(channel);
+    unreadLines_.first = line;
+  }
+}
+
+void DataWarnings::tell() const {
+  if (widthNotNumber_.count > 0) {
+    const std::string text = shown(widthNotNumber_.first);
+    warn(widthNotNumber_.place,
+         width_ == 0
+             ? tr("the field width {1} is not a number and was read as 0, so every field is "
+                  "empty",
+                  {text})
+             : tr("the field width {1} is not a number and was read as {2}",
+                  {text, numberForPeople(width_)}));
+  }
+  if (unreadLines_.count > 0) {
+    const std::string count = countForPeople(unreadLines_.count);
+    warn(unreadLines_.place,
+         trn("a line after the eleven that tormex reads of its settings is not blank and is "
+             "never used: {2}",
+             "{1} lines after the eleven that tormex reads of its settings are not blank and "
+             "are never used; the first is {2}",
+             unreadLines_.count, {count, shown(unreadLines_.first)}));
+  }
+  if (notNumber_.count > 0) {
+    const std::string count = countForPeople(notNumber_.count);
+    warn(notNumber_.place,
+         trn("a numeric field held text that is not a number and was read as 0 or in part: {2}",
+             "{1} numeric fields held text that is not a number and were read as 0 or in part; "
+             "the first is {2}",
+             notNumber_.count, {count, shown(notNumber_.first)}));
+  }
+  if (tooWide_.count > 0) {
+    const std::string count = countForPeople(tooWide_.count);
+    warn(tooWide_.place,
+         trn("a numeric value was too wide for its column's picture and was written with \"%\" "
+             "in front, which shifts the rest of its line: {2}",
+             "{1} numeric values were too wide for their columns' pictures and were written "
+             "with \"%\" in front, which shifts the rest of their lines; the first is {2}",
+             tooWide_.count, {count, shown(tooWide_.first)}));
+  }
+}
+
+}  // namespace tormex
