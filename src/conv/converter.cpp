@@ -517,10 +517,10 @@ void writePieces(std::string_view line, RecordPlan& plan, const Settings& settin
           columnValue(line, settings.fieldNumbers[i], settings.fieldWidth, settings.defaultTexts[i],
                       column.positions);
       if (column.numeric) {
-        bool whole = true;
-        const std::size_t length = writePiece(column, textToNumber(value, whole), record);
+        const NumberRead number = readNumber(value);
+        const std::size_t length = writePiece(column, number.value, record);
         // A default text is the settings' to get right, not the data's.
-        if (!whole) [[unlikely]] {
+        if (!number.whole) [[unlikely]] {
           if (const std::size_t at = columnOf(value, line)) {
             warnings.fieldNotNumber(kDataChannel, value, at);
           }

@@ -47,11 +47,30 @@ void warn(const std::string& place, const std::string& what) {
   explain(place + ": " + tr("warning:") + " " + what);
 }
 
+// The text without the blanks around it, and the column where it starts.
+std::string_view withoutBlanks(std::string_view text, std::size_t& column) {
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const char c = text[start];
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+      ++start;
+    } else if (isFullWidthSpace(text, start)) {
+      start += 2;
+    } else {
+      break;
+    }
+  }
+  if (column > 0) column += start;
+  text.remove_prefix(start);
+  return text.substr(0, lengthWithoutTrailingBlanks(text, LoneLeadByte::IsKept));
+}
+
 }  // namespace
 
 void DataWarnings::noteFirst(Kind& kind, int channel, std::string_view text, std::size_t column) {
+  const std::string_view shownText = withoutBlanks(text, column);
   kind.place = placeOf(channel, column);
-  kind.first = text;
+  kind.first = shownText;
 }
 
 void DataWarnings::widthNotNumber(std::string_view text, Single width, int channel) {
@@ -83,10 +102,9 @@ void DataWarnings::tell() const {
   if (unreadLines_.count > 0) {
     const std::string count = countForPeople(unreadLines_.count);
     warn(unreadLines_.place,
-         trn("a line after the eleven that tormex reads of its settings is not blank and is "
-             "never used: {2}",
-             "{1} lines after the eleven that tormex reads of its settings are not blank and "
-             "are never used; the first is {2}",
+         trn("a line after the eleven that tormex reads is not blank and is never used: {2}",
+             "{1} lines after the eleven that tormex reads are not blank and are never used; "
+             "the first is {2}",
              unreadLines_.count, {count, shown(unreadLines_.first)}));
   }
   if (notNumber_.count > 0) {

@@ -571,7 +571,9 @@ void readNumberField(int channel, Value& value, CallSite site, ToValue toValue,
       value = toValue(fieldTextToNumber(field.view(), site));
     } else {
       held->text = field.view();
-      value = toValue(fieldTextToNumber(field.view(), held->whole, site));
+      const NumberRead read = readFieldNumber(field.view(), site);
+      held->whole = read.whole;
+      value = toValue(read.value);
     }
   });
 }

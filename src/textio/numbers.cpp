@@ -393,9 +393,9 @@ bool endsTheText(Cursor& c, const unsigned char* end) {
   return c.at == end;
 }
 
-// The text-to-number rule on the bytes looked at, character by character.
-// With whole, also whether they are a number and nothing else, or blanks.
-[[gnu::noinline]] Double convertWhole(std::string_view looked, CallSite site, bool* whole) {
+// The text-to-number rule on the bytes looked at, character by character,
+// and whether they are a number and nothing else, or blanks.
+[[gnu::noinline]] NumberRead convertWhole(std::string_view looked, CallSite site) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(looked.data());
   const auto* const end = bytes + looked.size();
   Cursor c{bytes, end};
@@ -405,20 +405,15 @@ bool endsTheText(Cursor& c, const unsigned char* end) {
   if (c.current == '&') {
     c.advance();
     Double value = 0;
-    if (!readRadixForm(c, value, site)) {
-      if (whole != nullptr) *whole = false;
-      return 0;
-    }
+    if (!readRadixForm(c, value, site)) return {0, false};
     c.skipBlanks();
     checkSuffix(c.current, value, false, false, site);
-    if (whole != nullptr) *whole = endsTheText(c, end);
-    return value;
+    return {value, endsTheText(c, end)};
   }
   const DecimalNumber number = readDecimal(c);
   const Double result = decimalValue(number.negative, number.m, number.power, site);
   checkSuffix(c.current, result, number.exponent, number.beyondFourDecimals, site);
-  if (whole != nullptr) *whole = blank || (number.sawDigit && endsTheText(c, end));
-  return result;
+  return {result, blank || (number.sawDigit && endsTheText(c, end))};
 }
 
 // The first byte past the spaces in front: numbers in fixed-width fields
@@ -493,56 +488,53 @@ bool readUsualNumber(const unsigned char* at, const unsigned char* end, UsualNum
 }
 
 // The text-to-number rule on the bytes looked at: the usual text in one
-// pass, any other with the whole rule. With whole, also whether they are a
-// number and nothing else, or blanks (the usual text always is).
-Double convert(std::string_view looked, CallSite site, bool* whole = nullptr) {
+// pass, any other with the whole rule; and whether they are a number and
+// nothing else, or blanks (the usual text always is).
+NumberRead convert(std::string_view looked, CallSite site) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(looked.data());
   UsualNumber usual;
   if (readUsualNumber(bytes, bytes + looked.size(), usual)) {
-    if (whole != nullptr) *whole = true;
-    return usualDecimalValue(usual.negative, usual.m, usual.power, site);
+    return {usualDecimalValue(usual.negative, usual.m, usual.power, site), true};
   }
-  return convertWhole(looked, site, whole);
+  return convertWhole(looked, site);
 }
 
 constexpr std::size_t kTextLookedAt = 128;
 constexpr std::size_t kFieldLookedAt = 255;
 
-// The first n bytes of the text (all of a shorter one).
-std::string_view firstBytes(std::string_view text, std::size_t n) {
-  return {text.data(), std::min(text.size(), n)};
+// The rule on the first `limit` bytes of a longer text: whole also asks
+// for nothing but blanks beyond them.
+[[gnu::noinline]] NumberRead convertLong(std::string_view text, std::size_t limit, CallSite site) {
+  NumberRead read = convert(text.substr(0, limit), site);
+  if (read.whole) {
+    const std::string_view rest = text.substr(limit);
+    read.whole = leadingBlanks(rest) == rest.size();
+  }
+  return read;
 }
 
 }  // namespace
 
-Double textToNumber(std::string_view text, CallSite site) {
+NumberRead readNumber(std::string_view text, CallSite site) {
   // The rule skips the leading blanks itself: they matter only for where
   // the bytes looked at end.
-  if (text.size() > kTextLookedAt) text.remove_prefix(leadingBlanks(text));
-  return convert(firstBytes(text, kTextLookedAt), site);
+  if (text.size() > kTextLookedAt) [[unlikely]] {
+    text.remove_prefix(leadingBlanks(text));
+    if (text.size() > kTextLookedAt) return convertLong(text, kTextLookedAt, site);
+  }
+  return convert(text, site);
 }
+
+NumberRead readFieldNumber(std::string_view text, CallSite site) {
+  if (text.size() > kFieldLookedAt) [[unlikely]]
+    return convertLong(text, kFieldLookedAt, site);
+  return convert(text, site);
+}
+
+Double textToNumber(std::string_view text, CallSite site) { return readNumber(text, site).value; }
 
 Double fieldTextToNumber(std::string_view text, CallSite site) {
-  return convert(firstBytes(text, kFieldLookedAt), site);
-}
-
-Double textToNumber(std::string_view text, bool& whole, CallSite site) {
-  if (text.size() > kTextLookedAt) text.remove_prefix(leadingBlanks(text));
-  const Double value = convert(firstBytes(text, kTextLookedAt), site, &whole);
-  if (whole && text.size() > kTextLookedAt) {
-    const std::string_view rest = text.substr(kTextLookedAt);
-    whole = leadingBlanks(rest) == rest.size();
-  }
-  return value;
-}
-
-Double fieldTextToNumber(std::string_view text, bool& whole, CallSite site) {
-  const Double value = convert(firstBytes(text, kFieldLookedAt), site, &whole);
-  if (whole && text.size() > kFieldLookedAt) {
-    const std::string_view rest = text.substr(kFieldLookedAt);
-    whole = leadingBlanks(rest) == rest.size();
-  }
-  return value;
+  return readFieldNumber(text, site).value;
 }
 
 Text integerToText(Integer n) {

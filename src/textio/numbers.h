@@ -38,13 +38,17 @@ Double textToNumber(std::string_view text, CallSite site = CallSite::current());
 // leading blanks included).
 Double fieldTextToNumber(std::string_view text, CallSite site = CallSite::current());
 
-// The same two, also telling whether the text is a number and nothing else,
-// or blanks: whole is false when text other than blanks holds no digit, or
-// when anything but blanks is left after the number and its type suffix (a
-// comma and what follows it, bytes beyond those looked at), that is, when
-// the text was read as 0 or in part.
-Double textToNumber(std::string_view text, bool& whole, CallSite site = CallSite::current());
-Double fieldTextToNumber(std::string_view text, bool& whole, CallSite site = CallSite::current());
+// A number read by one of the two, and whether its text is a number and
+// nothing else, or blanks: whole is false when text other than blanks holds
+// no digit, or when anything but blanks is left after the number and its
+// type suffix (a comma and what follows it, bytes beyond those looked at),
+// that is, when the text was read as 0 or in part.
+struct NumberRead {
+  Double value;
+  bool whole;
+};
+NumberRead readNumber(std::string_view text, CallSite site = CallSite::current());
+NumberRead readFieldNumber(std::string_view text, CallSite site = CallSite::current());
 
 // " 7", " 0", "-32768".
 Text integerToText(Integer n);

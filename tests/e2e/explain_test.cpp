@@ -779,6 +779,154 @@ std::vector<WarningCase> warningCases() {
   };
 }
 
+// ---- Warnings about data read as it was not meant --------------------------
+
+// A record of the four columns with column 2 (numeric) taking field 2 and
+// column 3 (text) field 1; number is what follows column 1's quote (its
+// space, then column 2).
+std::string record(const std::string& number, const std::string& text = "ABCDEFGH",
+                   const std::string& first = "P") {
+  return "\"" + first + "\"" + number + "\"" + text + "\" \"-\" \r\n";
+}
+
+// Settings of that layout with the given width line, and lines 9 to 11 and
+// beyond as given.
+std::string settingsWith(const std::string& width, std::vector<std::string> rest = {}) {
+  std::vector<std::string> lines = {"data",     "DATA.TXT", "base",  "OUT",
+                                    "template", "MODEL",    "width", width};
+  if (rest.empty()) rest = {"fields, then defaults", "0,2,1,0", "P,,,-"};
+  lines.insert(lines.end(), rest.begin(), rest.end());
+  return crLfLines(lines);
+}
+
+std::vector<WarningCase> dataWarningCases() {
+  const std::string kFieldTwo = settingsFile("DATA.TXT", "OUT", "MODEL", "0,2,1,0");
+  return {
+      // Text in numeric fields: one warning with the count, the first field
+      // without its blanks and the column where its text starts. Blank
+      // fields, default texts, blanks inside a number, full-width digits and
+      // a type suffix are no text of that kind.
+      {"NumericFieldsThatAreNotNumbers",
+       {{"TORMEX.MEM", kFieldTwo},
+        {"DATA.TXT", crLfLines({"ABCDEFGH    12.5", "ABCDEFGH        ", "ABCDEFGH  7.00kg",
+                                "ABCDEFGH     ABC", "ABCDEFGH", "ABCDEFGH  1.2.3e",
+                                "ABCDEFGH     1,5", "ABCDEFGH    \x82\x50\x82\x51",
+                                "ABCDEFGH     12%", "ABCDEFGH\t  1 2.5", "ABCDEFGH - 1 . 5"})}},
+       0,
+       record("    12.50") + record("     0.00") + record("     7.00") + record("     0.00") +
+           record("     0.00") + record("     1.20") + record("     1.00") + record("    12.00") +
+           record("    12.00") + record("    12.50") + record("    -1.50"),
+       "tormex: <dir>/DATA.TXT:3:11: warning: 4 numeric fields held text that is not a number "
+       "and were read as 0 or in part; the first is \"7.00kg\"\n",
+       {"OUT.sr"}},
+      {"OneNumericFieldThatIsNotANumber",
+       {{"TORMEX.MEM", kFieldTwo},
+        {"DATA.TXT", crLfLines({"ABCDEFGH    12.5",
+                                "ABCDEFGH  \x95\x9d"
+                                "10"})}},
+       0,
+       record("    12.50") + record("     0.00"),
+       "tormex: <dir>/DATA.TXT:2:11: warning: a numeric field held text that is not a number and "
+       "was read as 0 or in part: \"\xE5\xB9\x85"
+       "10\"\n",
+       {"OUT.sr"}},
+      // Counted across sections, with the count's thousands grouped.
+      {"ThousandsOfFields",
+       {{"TORMEX.MEM", kFieldTwo},
+        {"DATA.TXT", "ABCDEFGH    12.5\r\n\r\n" + repeated("ABCDEFGH  7.00kg\r\n", 1204)}},
+       0,
+       record("    12.50") + repeated(record("     7.00"), 1204),
+       "tormex: <dir>/DATA.TXT:3:11: warning: 1,204 numeric fields held text that is not a "
+       "number and were read as 0 or in part; the first is \"7.00kg\"\n",
+       {"OUT.sr", "OUT1.sr"}},
+      // A value too wide for its picture is written with "%" in front, and
+      // the rest of its line moves.
+      {"ValuesInTheOverflowForm",
+       {{"TORMEX.MEM", kFieldTwo},
+        {"DATA.TXT", crLfLines({"ABCDEFGH   99999", "ABCDEFGH123456.7", "ABCDEFGH -1.5E20"})}},
+       0,
+       record(" 99999.00") + record(" %123456.70") + record(" %-1500.00D+17"),
+       "tormex: <dir>/DATA.TXT:2:9: warning: 2 numeric values were too wide for their columns' "
+       "pictures and were written with \"%\" in front, which shifts the rest of their lines; "
+       "the first is \"123456.7\"\n",
+       {"OUT.sr"}},
+      // A field width that is not a number: every field empty, or the number
+      // that starts it.
+      {"FieldWidthThatIsNotANumber",
+       {{"TORMEX.MEM", settingsWith("\x95\x9d"
+                                    "10")},
+        {"DATA.TXT", crLfLines({"ABCDEFGH    12.5"})}},
+       0,
+       record("     0.00", ""),
+       "tormex: <dir>/TORMEX.MEM:8: warning: the field width \"\xE5\xB9\x85"
+       "10\" is not a number "
+       "and was read as 0, so every field is empty\n",
+       {"OUT.sr"}},
+      {"FieldWidthWithAUnit",
+       {{"TORMEX.MEM", settingsWith("8cm")}, {"DATA.TXT", crLfLines({"ABCDEFGH    12.5"})}},
+       0,
+       record("    12.50"),
+       "tormex: <dir>/TORMEX.MEM:8: warning: the field width \"8cm\" is not a number and was read "
+       "as 8\n",
+       {"OUT.sr"}},
+      // A label put in before line 11: line 11 is the label, and the default
+      // texts are never read. Blank lines after the eleventh are no warning.
+      {"SettingsLinesAfterTheEleventh",
+       {{"TORMEX.MEM", settingsWith("8", {"fields", "0,2,1,0", "defaults", "P,,,-", "   ", "",
+                                          "\x81\x40", "more"})},
+        {"DATA.TXT", crLfLines({"ABCDEFGH    12.5"})}},
+       0,
+       "\"defaults\"    12.50\"ABCDEFGH\" \"\" \r\n",
+       "tormex: <dir>/TORMEX.MEM:12: warning: 2 lines after the eleven that tormex reads are not "
+       "blank and are never used; the first is \"P,,,-\"\n",
+       {"OUT.sr"}},
+      {"OneSettingsLineAfterTheEleventh",
+       {{"TORMEX.MEM", settingsWith("8", {"fields", "0,2,1,0", "P,,,-", "", "  x  "})},
+        {"DATA.TXT", crLfLines({"ABCDEFGH    12.5"})}},
+       0,
+       record("    12.50"),
+       "tormex: <dir>/TORMEX.MEM:13: warning: a line after the eleven that tormex reads is not "
+       "blank and is never used: \"  x  \"\n",
+       {"OUT.sr"}},
+      // Every kind in one run, in this order: the settings', then the data's.
+      {"EveryDataKindInOneRun",
+       {{"TORMEX.MEM", settingsWith("8.0 ", {"fields", "0,2,1,0", "P,,,-", "more"})},
+        {"DATA.TXT", crLfLines({"ABCDEFGH123456.7", "ABCDEFGH    12.5", "ABCDEFGH     ABC"})}},
+       0,
+       record(" %123456.70") + record("    12.50") + record("     0.00"),
+       "tormex: <dir>/TORMEX.MEM:12: warning: a line after the eleven that tormex reads is not "
+       "blank and is never used: \"more\"\n"
+       "tormex: <dir>/DATA.TXT:3:14: warning: a numeric field held text that is not a number and "
+       "was read as 0 or in part: \"ABC\"\n"
+       "tormex: <dir>/DATA.TXT:1:9: warning: a numeric value was too wide for its column's "
+       "picture and was written with \"%\" in front, which shifts the rest of its line: "
+       "\"123456.7\"\n",
+       {"OUT.sr"}},
+      // A run that stops: the warnings about what came before the stop, then
+      // its explanation.
+      {"WarningsBeforeAStop",
+       {{"TORMEX.MEM", kFieldTwo},
+        {"DATA.TXT", crLfLines({"ABCDEFGH  7.00kg", "ABCDEFGH    1.5%"})}},
+       255,
+       record("     7.00") + "\"P\" " + report("Type mismatch", kConverter),
+       "tormex: <dir>/DATA.TXT:1:11: warning: a numeric field held text that is not a number and "
+       "was read as 0 or in part: \"7.00kg\"\n"
+       "tormex: Type mismatch in <dir>/DATA.TXT, line 2: output column 2, field 2, bytes 9 to 16 "
+       "of the line's 16, \"    1.5%\"\ntormex: the \"%\" suffix asks for a whole number from "
+       "-32768 to 32767\n",
+       {"OUT.sr"}},
+      // Clean data and the usual settings: nothing.
+      {"CleanDataAndBlankFields",
+       {{"TORMEX.MEM", kFieldTwo},
+        {"DATA.TXT",
+         crLfLines({"ABCDEFGH    12.5", "ABCDEFGH        ", "ABCDEFGH", "ABCDEFGH    -0.5"})}},
+       0,
+       record("    12.50") + record("     0.00") + record("     0.00") + record("    -0.50"),
+       "",
+       {"OUT.sr"}},
+  };
+}
+
 class Warning : public testing::TestWithParam<WarningCase> {};
 
 // Each warning names the file and says what to do, before the conversion;
@@ -794,6 +942,10 @@ TEST_P(Warning, NamesTheFileAndChangesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, Warning, testing::ValuesIn(warningCases()),
+                         [](const testing::TestParamInfo<WarningCase>& info) {
+                           return std::string(info.param.name);
+                         });
+INSTANTIATE_TEST_SUITE_P(Data, Warning, testing::ValuesIn(dataWarningCases()),
                          [](const testing::TestParamInfo<WarningCase>& info) {
                            return std::string(info.param.name);
                          });

@@ -434,24 +434,32 @@ TEST(TextToNumber, TellsWhetherTheTextIsANumberAndNothingElse) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    bool whole = !c.whole;
-    EXPECT_EQ(textToNumber(c.text, whole), textToNumber(c.text));
-    EXPECT_EQ(whole, c.whole);
-    whole = !c.whole;
-    EXPECT_EQ(fieldTextToNumber(c.text, whole), fieldTextToNumber(c.text));
-    EXPECT_EQ(whole, c.whole);
+    const NumberRead read = readNumber(c.text);
+    EXPECT_EQ(read.value, textToNumber(c.text));
+    EXPECT_EQ(read.whole, c.whole);
+    const NumberRead field = readFieldNumber(c.text);
+    EXPECT_EQ(field.value, fieldTextToNumber(c.text));
+    EXPECT_EQ(field.whole, c.whole);
   }
   // Beyond the bytes looked at, blanks keep a text whole and anything else
   // does not.
-  bool whole = false;
-  EXPECT_EQ(textToNumber("5" + std::string(200, ' '), whole), 5);
-  EXPECT_TRUE(whole);
-  EXPECT_EQ(textToNumber("5" + std::string(127, ' ') + "x", whole), 5);
-  EXPECT_FALSE(whole);
-  EXPECT_EQ(textToNumber(std::string(300, ' ') + "5" + std::string(127, ' ') + "x", whole), 5);
-  EXPECT_FALSE(whole);
-  EXPECT_EQ(fieldTextToNumber("5" + std::string(254, ' ') + "x", whole), 5);
-  EXPECT_FALSE(whole);
+  const struct {
+    std::string text;
+    bool field;
+    bool whole;
+  } longTexts[] = {
+      {"5" + std::string(200, ' '), false, true},
+      {std::string(300, ' ') + "5", false, true},
+      {"5" + std::string(127, ' ') + "x", false, false},
+      {std::string(300, ' ') + "5" + std::string(127, ' ') + "x", false, false},
+      {"5" + std::string(300, ' '), true, true},
+      {"5" + std::string(254, ' ') + "x", true, false},
+  };
+  for (const auto& c : longTexts) {
+    const NumberRead read = c.field ? readFieldNumber(c.text) : readNumber(c.text);
+    EXPECT_EQ(read.value, 5);
+    EXPECT_EQ(read.whole, c.whole) << c.text.size();
+  }
 }
 
 TEST(IntegerToText, WritesASignPlaceAndTheDigits) {
