@@ -57,8 +57,8 @@ TEST_P(ConversionCase, LeavesTheExpectedTreeConsoleAndStatus) {
   EXPECT_EQ(result.signal, 0);
   EXPECT_EQ(result.exitStatus, std::stoi(readFile(directory / "status")));
   EXPECT_EQ(maskReportLine(result.output), maskReportLine(readFile(directory / "stdout")));
-  // Standard error: nothing on a normal end; one or two lines of
-  // explanation after any other, each "tormex: ", and no other line.
+  // Standard error: nothing on a normal end but warnings; one or two lines
+  // of explanation after any other, each "tormex: ", and no other line.
   std::vector<std::string> errorLines;
   for (std::size_t start = 0; start < result.errors.size();) {
     const std::size_t end = result.errors.find('\n', start);
@@ -66,8 +66,9 @@ TEST_P(ConversionCase, LeavesTheExpectedTreeConsoleAndStatus) {
     errorLines.push_back(result.errors.substr(start, end - start));
     start = end + 1;
   }
-  std::erase_if(errorLines,
-                [](const std::string& line) { return line.starts_with("tormex: warning: "); });
+  std::erase_if(errorLines, [](const std::string& line) {
+    return line.starts_with("tormex: ") && line.find("warning: ") != std::string::npos;
+  });
   if (result.exitStatus == 0) {
     EXPECT_TRUE(errorLines.empty()) << result.errors;
   } else {

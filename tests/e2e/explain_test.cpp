@@ -712,6 +712,10 @@ std::vector<WarningCase> warningCases() {
     for (const auto& line : kModelLines) model += line + "\n";
     return model;
   }();
+  // The mark spoils the first record's number, which is told at the end.
+  const std::string kMarkReadAsNumber =
+      "tormex: <dir>/DATA.TXT:1:1: warning: a numeric field held text that is not a number and "
+      "was read as 0 or in part: \"\\xEF\\xBB\xEF\xBD\xBF   12\"\n";
   return {
       {"LfData",
        {{"DATA.TXT", "   12.5 ABCDEFGH\n       2BBBBBBBB\n"}},
@@ -729,7 +733,7 @@ std::vector<WarningCase> warningCases() {
        {{"DATA.TXT", "\xEF\xBB\xBF   12.5 ABCDEFGH\r\n"}},
        0,
        "\"P\"     0.00\".5 ABCDE\" \"-\" \r\n",
-       warning("DATA.TXT", "BOM"),
+       warning("DATA.TXT", "BOM") + kMarkReadAsNumber,
        {"OUT.sr"}},
       {"Utf8Data",
        {{"DATA.TXT", "   12.5 \xE6\x9D\xB1\xE4\xBA\xAC\xE3\x81\x95\xE3\x81\x8F\r\n"}},
@@ -742,7 +746,8 @@ std::vector<WarningCase> warningCases() {
        {{"DATA.TXT", "\xEF\xBB\xBF   12.5 \xE6\x9D\xB1\xE4\xBA\xAC\n\n\n"}},
        0,
        "\"P\"     0.00\".5 \xE6\x9D\xB1\xE4\xBA\" \"-\" \r\n",
-       warning("DATA.TXT", "LF") + warning("DATA.TXT", "BOM") + warning("DATA.TXT", "UTF8"),
+       warning("DATA.TXT", "LF") + warning("DATA.TXT", "BOM") + warning("DATA.TXT", "UTF8") +
+           kMarkReadAsNumber,
        {"OUT.sr"}},
       // The settings file and the template are looked at too; the run then
       // stops as it always did, and says why.
