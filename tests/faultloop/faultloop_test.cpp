@@ -139,6 +139,12 @@ class FaultLoop : public ::testing::TestWithParam<std::tuple<std::string, int>> 
     options.timeLimitSeconds = 60;
     FaultRun r;
     r.result = runProgram(options);
+    // The run's directory, which differs from run to run, as <dir>.
+    const std::string path = dir.path().string();
+    for (auto at = r.result.errors.find(path); at != std::string::npos;
+         at = r.result.errors.find(path, at)) {
+      r.result.errors.replace(at, path.size(), "<dir>");
+    }
     r.after = readTree(dir.path());
     if (fs::exists(countFile)) r.calls = std::stol(readFile(countFile));
     return r;
@@ -152,6 +158,14 @@ TEST_P(FaultLoop, EveryRunEndsCleanlyAndLosesNothingComplete) {
   const Scenario scenario = makeScenario(which);
   const FaultRun clean = run(scenario, 0, false, 0);
   ASSERT_EQ(clean.result.exitStatus, 0) << clean.result.output;
+  // The fault-free run says nothing but warnings about the data.
+  for (std::size_t start = 0; start < clean.result.errors.size();) {
+    const std::size_t end = clean.result.errors.find('\n', start);
+    ASSERT_NE(end, std::string::npos) << clean.result.errors;
+    EXPECT_NE(clean.result.errors.substr(start, end - start).find(": warning: "), std::string::npos)
+        << clean.result.errors;
+    start = end + 1;
+  }
   ASSERT_GT(clean.calls, 0);
   Tree outputs;
   for (const auto& [name, bytes] : clean.after) {
@@ -177,9 +191,10 @@ TEST_P(FaultLoop, EveryRunEndsCleanlyAndLosesNothingComplete) {
       const int status = r.result.exitStatus;
       EXPECT_TRUE(status == 0 || status == 1 || status == 255) << what << ": " << status;
       // Standard error explains every end but the normal one, whatever the
-      // host said; a normal end leaves it without an explanation.
+      // host said; a normal end leaves it without an explanation, as the
+      // fault-free run does (with its warnings about the data).
       if (status == 0) {
-        EXPECT_EQ(r.result.errors, "") << what;
+        EXPECT_EQ(r.result.errors, clean.result.errors) << what;
       } else {
         EXPECT_TRUE(r.result.errors.starts_with("tormex: ")) << what << ": " << r.result.errors;
       }
