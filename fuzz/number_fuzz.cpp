@@ -4,7 +4,8 @@
 // at most 19 significant digits and 128 bytes (all that is looked at) is
 // its exact value rounded once to a 64-bit significand (what strtold does)
 // and then to a Double. The usual text's one-pass reading agrees with the
-// whole rule.
+// whole rule. The reading that tells whether the text is a number and
+// nothing else agrees with them.
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -101,6 +102,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(value.has_value() == whole.has_value());
     if (value)
       FUZZ_CHECK(std::bit_cast<std::uint64_t>(*value) == std::bit_cast<std::uint64_t>(*whole));
+  }
+
+  // The reading that also tells whether the text is a number and nothing
+  // else gives the same value; a plain decimal is such a text, one with a
+  // letter after it never is, and blanks in front change nothing.
+  const auto read = [](std::string_view t) -> std::optional<tormex::NumberRead> {
+    try {
+      return tormex::readNumber(t);
+    } catch (const Failure&) {
+      return std::nullopt;
+    }
+  };
+  if (const auto number = read(text)) {
+    FUZZ_CHECK(value.has_value());
+    FUZZ_CHECK(std::bit_cast<std::uint64_t>(number->value) == std::bit_cast<std::uint64_t>(*value));
+    if (text.size() <= 128 && isPlainDecimal(text)) FUZZ_CHECK(number->whole);
+    const auto blankedRead = read("  " + std::string(text));
+    FUZZ_CHECK(blankedRead && blankedRead->whole == number->whole);
+    if (text.size() < 127) {
+      const auto lettered = read(std::string(text) + "x");
+      if (lettered) FUZZ_CHECK(!lettered->whole);
+    }
+  } else {
+    FUZZ_CHECK(!value.has_value());
   }
 
   // A minus in front of a number that starts with a digit negates it.
