@@ -593,6 +593,32 @@ TEST(Pictures, AValueThatFitsTakesTheFieldsWidth) {
   EXPECT_GT(fitted, checked / 2);
 }
 
+// What tells a record line's overflow form: a numeric piece is its frame's
+// length when the value fits, and longer, with "%" after the literal before
+// the field, when it does not.
+TEST(Pictures, APieceOutgrowsItsFrameOnlyInTheOverflowForm) {
+  std::mt19937_64 random(20261221);
+  PieceBuffer piece;
+  long overflowed = 0;
+  for (int f = 0; f < 2000; ++f) {
+    const std::string before = random() % 2 == 0 ? "ab" : "";
+    const std::string after = random() % 2 == 0 ? "=#" : "";
+    const std::string text = before + generateNumericField(random).picture + after;
+    const PlannedPicture plan = planPicture(text);
+    for (int v = 0; v < 200; ++v) {
+      const double value = valueOf(generateNumber(random));
+      piece.clear();
+      ASSERT_FALSE(formatWithPicture(piece, plan, value)) << text;
+      const std::string_view bytes = piece.view();
+      const bool overflowForm = bytes.size() > before.size() && bytes[before.size()] == '%';
+      ASSERT_EQ(bytes.size() > plan.frame.size(), overflowForm) << text << " -> " << bytes;
+      if (!overflowForm) ASSERT_EQ(bytes.size(), plan.frame.size()) << text << " -> " << bytes;
+      overflowed += overflowForm ? 1 : 0;
+    }
+  }
+  EXPECT_GT(overflowed, 1000);
+}
+
 TEST(Pictures, ATextFieldTakesItsWidth) {
   std::mt19937_64 random(7);
   std::string out;
