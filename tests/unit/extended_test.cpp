@@ -197,6 +197,9 @@ TEST(Extended, ToDoubleAndSingleRoundOnceToEven) {
 // m x 10^e against its exact value, rounded once (worked out in exact
 // rational arithmetic). The first rows lie within 2^-60 of a point halfway
 // between two 64-bit significands: the rounding is decided exactly there.
+// In the first two the 192-bit product lies so far below the exact value
+// that its bits after the 64th read as about 2^-63 of a unit below one
+// half, while the exact value lies above it.
 TEST(Extended, ScalingByPowersOfTenIsCorrectlyRounded) {
   struct Case {
     std::uint64_t m;
@@ -205,6 +208,8 @@ TEST(Extended, ScalingByPowersOfTenIsCorrectlyRounded) {
     int exponent;
   };
   const Case cases[] = {
+      {18257803822341231233u, 146, 0xFDA44F21B371844Eu, 485},    // 3.2e-20
+      {13897096231491719600u, 165, 0xD1516BD67061A9D2u, 548},    // 2.0e-20
       {6733834843307131081u, 185, 0x8974DEEE29906E88u, 614},     // 1.7e-23
       {6564618192351773767u, -127, 0xC5575C55A85F9DDDu, -423},   // 2.9e-22
       {1137594869712995571u, 130, 0xE3C185A9AAFC6AB2u, 428},     // 3.4e-22
