@@ -512,6 +512,55 @@ model_case(
     file_size_limit=514,
 )
 
+# A disk that takes all but one byte of the first full buffer (64 KiB):
+# the record pieces put the end of a column, or of a line, exactly at the
+# buffer's end. The piece that fills the buffer is handed to the file at
+# once, so its refused write fails with it: the console stops before that
+# column, or after the line's bytes but before its line end.
+BUFFER_SIZE = 64 * 1024
+
+
+def filling_records(bytes_before, last_piece):
+    """Data lines and their record lines that fill the file from
+    bytes_before to BUFFER_SIZE, ending with the last record's text column
+    (last_piece="column") or its line end ("line"). A record of MODEL with
+    the default settings is 21 bytes and its text field (up to 8 bytes)."""
+    target = BUFFER_SIZE - bytes_before
+    last = 8
+    rest = target - (15 + last if last_piece == "column" else 0)
+    count = -(-rest // 29)
+    short = 29 * count - rest
+    fields = []
+    for i in range(count):
+        cut = min(8, short)
+        short -= cut
+        fields.append("ABCDEFGH"[:8 - cut])
+    if last_piece == "column":
+        fields.append("ABCDEFGH"[:last])
+    data = ["   12.5 " + field for field in fields]
+    records = ['"P"    12.50"' + field + '" "-" ' for field in fields]
+    return data, records
+
+
+HEADER_BYTES = len(lines(*MODEL_OUT))
+for last_piece in ("column", "line"):
+    data, records = filling_records(HEADER_BYTES, last_piece)
+    whole = lines(*MODEL_OUT, *records)
+    if last_piece == "column":
+        assert len(lines(*MODEL_OUT, *records[:-1])) + 15 + 8 == BUFFER_SIZE
+        console = lines(*records[:-1]) + sjis('"P"    12.50')
+    else:
+        assert len(whole) == BUFFER_SIZE
+        console = lines(*records[:-1]) + sjis(records[-1])
+    model_case(
+        "full-disk-where-a-" + ("column" if last_piece == "column" else "line-end") + "-fills-the-buffer",
+        lines(*data),
+        {"KEKKA.sr": whole[:BUFFER_SIZE - 1]},
+        console + sjis(report("Disk full")),
+        status=255,
+        file_size_limit=BUFFER_SIZE - 1,
+    )
+
 # The text data file is open while the output files are made: an output
 # base that names it under another spelling (DATA.sr for DATA.SR) is
 # refused, and the data file stays as it was.
