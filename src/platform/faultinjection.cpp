@@ -3,13 +3,17 @@
 //   TORMEX_FAULT_AT     the number of the call that fails, counted from 1
 //   TORMEX_FAULT_MODE   "once", or "always" for that call and every later one
 //   TORMEX_FAULT_ERROR  the errno value the failing calls report
-//   TORMEX_FAULT_CALLS  a file that receives the number of calls at exit
+//   TORMEX_FAULT_CALLS  a file that receives at exit the number of calls, then
+//                       the name of each kind of call that was made to fail,
+//                       one a line
 // Without TORMEX_FAULT_AT no call fails; the calls are counted all the same.
 #include "platform/faultinjection.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace tormex::platform {
 
@@ -30,13 +34,15 @@ struct FaultPlan {
   }();
   int error = static_cast<int>(numberFrom("TORMEX_FAULT_ERROR"));
   long calls = 0;
+  std::vector<std::string> failed;  // the kinds of call made to fail, each once
 
-  // The count goes out at exit, past the seam.
+  // The count and the kinds go out at exit, past the seam.
   ~FaultPlan() {
     const char* path = std::getenv("TORMEX_FAULT_CALLS");
     if (path == nullptr) return;
     if (std::FILE* file = std::fopen(path, "w")) {
       std::fprintf(file, "%ld\n", calls);
+      for (const std::string& call : failed) std::fprintf(file, "%s\n", call.c_str());
       std::fclose(file);
     }
   }
@@ -49,10 +55,13 @@ FaultPlan& plan() {
 
 }  // namespace
 
-bool injectedFault(int& error) {
+bool injectedFault(int& error, const char* call) {
   FaultPlan& p = plan();
-  const long call = ++p.calls;
-  if (p.failAt <= 0 || call < p.failAt || (call > p.failAt && !p.always)) return false;
+  const long number = ++p.calls;
+  if (p.failAt <= 0 || number < p.failAt || (number > p.failAt && !p.always)) return false;
+  if (std::find(p.failed.begin(), p.failed.end(), call) == p.failed.end()) {
+    p.failed.emplace_back(call);
+  }
   error = p.error;
   return true;
 }

@@ -10,11 +10,13 @@
 namespace tormex::platform {
 
 #if defined(TORMEX_FAULT_INJECTION)
-// Counts one host call; true when it is to fail, with the host's error code
-// for it.
-bool injectedFault(int& error);
+inline constexpr bool kFaultSeam = true;
+// Counts one host call, named by what it does ("read", "close of an
+// output"); true when it is to fail, with the host's error code for it.
+bool injectedFault(int& error, const char* call);
 #else
-constexpr bool injectedFault(int&) { return false; }
+inline constexpr bool kFaultSeam = false;
+constexpr bool injectedFault(int&, const char*) { return false; }
 #endif
 
 }  // namespace tormex::platform

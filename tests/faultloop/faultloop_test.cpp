@@ -6,7 +6,9 @@
 // 255 ends with a failure report and a 1 with one of the program's own
 // lines; every output file left is the fault-free run's file or the start of
 // it, at most one of them cut short, and no other file appears; a run that
-// ends with 0 has lost nothing.
+// ends with 0 has lost nothing, and a fault returned to the program ends
+// with a report or a message unless the program rightly does without the
+// call that failed.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -14,6 +16,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -113,10 +116,23 @@ bool isFailureReport(const std::string& line) {
   return false;
 }
 
+// The host calls whose failure the program may rightly do without: a run
+// in which only these failed may end normally. A file that was only read
+// loses nothing when its close fails. A name is looked for by its spelling
+// and then in its directory's listing; a failed look is "not there", so a
+// run that still ends normally, with the fault-free run's files and
+// console, found the name the other way or did not need it. A file whose
+// identity is unknown is told from the others by its full name.
+const std::set<std::string> kCallsDoneWithout = {
+    "close of an input",   "stat of a missing name", "stat of an existing name",
+    "open of a directory", "read of a directory",    "fstat for a file's identity",
+};
+
 struct FaultRun {
   RunResult result;
   Tree after;
   long calls = -1;
+  std::vector<std::string> failedCalls;  // the kinds of call made to fail
 };
 
 class FaultLoop : public ::testing::TestWithParam<std::tuple<std::string, int>> {
@@ -146,7 +162,11 @@ class FaultLoop : public ::testing::TestWithParam<std::tuple<std::string, int>> 
       r.result.errors.replace(at, path.size(), "<dir>");
     }
     r.after = readTree(dir.path());
-    if (fs::exists(countFile)) r.calls = std::stol(readFile(countFile));
+    if (fs::exists(countFile)) {
+      const std::vector<std::string> lines = readLines(countFile);
+      if (!lines.empty()) r.calls = std::stol(lines.front());
+      r.failedCalls.assign(lines.begin() + (lines.empty() ? 0 : 1), lines.end());
+    }
     return r;
   }
 
@@ -175,6 +195,8 @@ TEST_P(FaultLoop, EveryRunEndsCleanlyAndLosesNothingComplete) {
 
   long runs = 0;
   std::map<int, long> ends;
+  long outputCloses = 0;  // runs in which the close of an output file failed
+  long reportedOutputCloses = 0;
   for (const bool always : {false, true}) {
     for (long n = 1;; n += (n < scenario.fullUpTo ? 1 : scenario.stride)) {
       const FaultRun r = run(scenario, n, always, error);
@@ -226,11 +248,24 @@ TEST_P(FaultLoop, EveryRunEndsCleanlyAndLosesNothingComplete) {
       if (status == 0) {
         EXPECT_TRUE(r.after == clean.after) << what << ": a run that ended normally lost files";
         EXPECT_TRUE(r.result.output == clean.result.output) << what;
+        for (const std::string& call : r.failedCalls) {
+          EXPECT_TRUE(kCallsDoneWithout.count(call))
+              << what << ": the " << call << " failed and the run ended normally";
+        }
+      }
+      for (const std::string& call : r.failedCalls) {
+        if (call != "close of an output") continue;
+        ++outputCloses;
+        if (status == 255) ++reportedOutputCloses;
       }
       if (HasFailure()) return;
       if (r.calls < n) break;
     }
   }
+  // Some run made the close of an output file fail, and every such run ended
+  // with a report.
+  EXPECT_GT(outputCloses, 0);
+  EXPECT_EQ(reportedOutputCloses, outputCloses);
   std::cout << "fault loop: " << scenario.name << ", errno " << error << ": " << runs << " runs ("
             << clean.calls << " host calls without a fault): " << ends[0] << " ended normally, "
             << ends[1] << " with a message, " << ends[255] << " with a report\n";

@@ -19,25 +19,46 @@ namespace {
 // The host's file calls. Each one is a point where the test build can make
 // the call fail (injectedFault); in every other build they are the calls
 // themselves.
-bool faultHere() {
+bool faultHere(const char* call) {
   int error = 0;
-  if (!injectedFault(error)) return false;
+  if (!injectedFault(error, call)) return false;
   errno = error;
   return true;
 }
 
+// A close, named for the seam by what the file is open for: the program
+// needs the close of a file it wrote, and does without that of one it read.
+const char* closeCall(int fd) {
+  if constexpr (kFaultSeam) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags >= 0 && (flags & O_ACCMODE) == O_RDONLY ? "close of an input"
+                                                         : "close of an output";
+  }
+  return "close";
+}
+
+// A stat, named for the seam by whether the name is there: the answer to a
+// stat of a missing name is the same when the call fails.
+const char* statCall(const char* path) {
+  if constexpr (kFaultSeam) {
+    struct stat info;
+    return ::stat(path, &info) == 0 ? "stat of an existing name" : "stat of a missing name";
+  }
+  return "stat";
+}
+
 int hostOpen(const char* path, int flags, mode_t mode) {
-  return faultHere() ? -1 : ::open(path, flags, mode);
+  return faultHere("open") ? -1 : ::open(path, flags, mode);
 }
 ssize_t hostRead(int fd, void* buffer, std::size_t size) {
-  return faultHere() ? -1 : ::read(fd, buffer, size);
+  return faultHere("read") ? -1 : ::read(fd, buffer, size);
 }
 ssize_t hostWrite(int fd, const void* data, std::size_t size) {
-  return faultHere() ? -1 : ::write(fd, data, size);
+  return faultHere("write") ? -1 : ::write(fd, data, size);
 }
 int hostClose(int fd) {
   // A failing close still gives the descriptor back, as the host's does.
-  if (faultHere()) {
+  if (faultHere(closeCall(fd))) {
     const int error = errno;
     ::close(fd);
     errno = error;
@@ -45,15 +66,23 @@ int hostClose(int fd) {
   }
   return ::close(fd);
 }
-int hostTruncate(int fd) { return faultHere() ? -1 : ::ftruncate(fd, 0); }
-off_t hostRewind(int fd) { return faultHere() ? -1 : ::lseek(fd, 0, SEEK_SET); }
-int hostStat(const char* path, struct stat* info) { return faultHere() ? -1 : ::stat(path, info); }
-int hostFstat(int fd, struct stat* info) { return faultHere() ? -1 : ::fstat(fd, info); }
-DIR* hostOpenDirectory(const char* path) { return faultHere() ? nullptr : ::opendir(path); }
+int hostTruncate(int fd) { return faultHere("truncate") ? -1 : ::ftruncate(fd, 0); }
+off_t hostRewind(int fd) { return faultHere("rewind") ? -1 : ::lseek(fd, 0, SEEK_SET); }
+int hostStat(const char* path, struct stat* info) {
+  return faultHere(statCall(path)) ? -1 : ::stat(path, info);
+}
+int hostFstat(int fd, struct stat* info, const char* call = "fstat") {
+  return faultHere(call) ? -1 : ::fstat(fd, info);
+}
+DIR* hostOpenDirectory(const char* path) {
+  return faultHere("open of a directory") ? nullptr : ::opendir(path);
+}
 // Null at the end of the directory (errno untouched) or on an error (errno set).
-dirent* hostReadDirectory(DIR* dir) { return faultHere() ? nullptr : ::readdir(dir); }
+dirent* hostReadDirectory(DIR* dir) {
+  return faultHere("read of a directory") ? nullptr : ::readdir(dir);
+}
 char* hostWorkingDirectory(char* buffer, std::size_t size) {
-  return faultHere() ? nullptr : ::getcwd(buffer, size);
+  return faultHere("working directory") ? nullptr : ::getcwd(buffer, size);
 }
 
 // The entries of a host directory, "." and ".." left out. An unreadable
@@ -260,7 +289,7 @@ HostStatus closeFile(int fd) {
 
 HostStatus fileIdentity(int fd, FileIdentity& out) {
   struct stat info;
-  if (hostFstat(fd, &info) != 0) return transferError(errno);
+  if (hostFstat(fd, &info, "fstat for a file's identity") != 0) return transferError(errno);
   out = identityOf(info);
   return HostStatus::Ok;
 }
