@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <exception>
 #include <new>
 #include <string>
 
@@ -230,6 +231,18 @@ std::string failureExplanation(const Failure& failure) {
   return second.empty() ? first : first + "\n" + second;
 }
 
+namespace {
+
+// The failure reported for an exception that is no failure of the program's.
+Failure programFault(std::string_view what, CallSite site = CallSite::current()) {
+  Failure failure{FailureCode::ProgramFault, site};
+  failure.reason = "a fault inside tormex: " + std::string(what);
+  failure.hint = "please report it, with the settings, template and data of the run";
+  return failure;
+}
+
+}  // namespace
+
 int runProgram(void (*body)()) {
   platform::keepStandardHandlesOpen();
   consoleStart();
@@ -256,6 +269,10 @@ int runProgram(void (*body)()) {
     Failure failure{FailureCode::OutOfMemory, CallSite::current()};
     failure.reason = "the host gave the program no more memory";
     report(failure);
+  } catch (const std::exception& fault) {
+    report(programFault(fault.what()));
+  } catch (...) {
+    report(programFault("an exception of no known kind"));
   }
   // The end sequence never raises a second failure: the first report stands.
   closeAllChannelsQuietly();

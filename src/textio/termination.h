@@ -65,6 +65,9 @@ enum class FailureCode : std::uint8_t {
 #define TORMEX_FAILURE_CODE(name, code, text) name = code,
   TORMEX_FAILURES(TORMEX_FAILURE_CODE)
 #undef TORMEX_FAILURE_CODE
+  // A fault of tormex itself (an exception that no failure stands for):
+  // outside the table, so its report says "Unprintable error".
+  ProgramFault = 0,
 };
 
 // Thrown by raiseFailure; caught once, in runProgram. Besides the code and
@@ -143,8 +146,9 @@ std::string quotedForPeople(std::string_view cp932);
 std::string forPeople(std::string_view cp932);
 
 // Runs body with the program's start and end around it: sets up the console,
-// catches the end and every failure, writes the report, closes every channel,
-// waits for a key where the console asks for it, and returns the exit status.
+// catches the end, every failure and every other exception (a report as for
+// a failure), writes the report, closes every channel, waits for a key where
+// the console asks for it, and returns the exit status.
 int runProgram(void (*body)());
 
 }  // namespace tormex

@@ -95,5 +95,48 @@ TEST(ModuleName, IsOmbrixForTheSharedRoutinesWhereverTheTreeStands) {
   EXPECT_EQ(moduleNameOfSource("/home/shared/tormex/src/main.cpp"), "tormex  ");
 }
 
+// Every way out of the program ends with its report and status: the normal
+// end, the end after one of the program's messages, a failure, a host with
+// no more memory, and an exception that no failure stands for (the checks
+// inside the arithmetic, which no input reaches), reported as a fault of
+// tormex itself from runProgram (termination.cpp, 0030).
+TEST(RunProgram, EveryWayOutEndsWithItsReportAndStatus) {
+  struct Case {
+    const char* way;
+    int status;
+    std::string report;
+    std::string explanation;
+  };
+  const auto report = [](const std::string& line) { return "\r\n" + line + "\r\n"; };
+  const std::string unprintable =
+      report("Unprintable error in module tormex   at address 0030:????");
+  const auto fault = [](const std::string& what) {
+    return "tormex: Unprintable error\ntormex: a fault inside tormex: " + what +
+           "; please report it, with the settings, template and data of the run\n";
+  };
+  const Case cases[] = {
+      {"none", 0, "", ""},
+      {"end", 0, "", ""},
+      {"message", 1, "", ""},
+      {"failure", 255, report("Overflow in module tormex   at address 0000:????"),
+       "tormex: Overflow\n"},
+      {"memory", 255, report("Out of memory in module tormex   at address 0030:????"),
+       "tormex: Out of memory\ntormex: the host gave the program no more memory\n"},
+      // std::out_of_range from extended.cpp, std::length_error from wideint.cpp.
+      {"scaling", 255, unprintable, fault("scaledByPowerOfTen")},
+      {"capacity", 255, unprintable, fault("BigUnsigned: beyond its capacity")},
+      {"unknown", 255, unprintable, fault("an exception of no known kind")},
+  };
+  for (const auto& c : cases) {
+    test::RunOptions options;
+    options.program = TORMEX_ENDINGS_BINARY;
+    options.arguments = {c.way};
+    const test::RunResult result = test::runProgram(options);
+    EXPECT_EQ(result.exitStatus, c.status) << c.way;
+    EXPECT_EQ(test::maskReportLine(result.output), c.report) << c.way;
+    EXPECT_EQ(result.errors, c.explanation) << c.way;
+  }
+}
+
 }  // namespace
 }  // namespace tormex
