@@ -1,7 +1,6 @@
 #include "textio/termination.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <exception>
 #include <new>
@@ -46,23 +45,11 @@ struct SourceFile {
 constexpr std::string_view kMainModule = "tormex  ";
 constexpr std::string_view kSharedModule = "ombrix  ";
 
-constexpr std::array<SourceFile, 15> kSourceFiles{{
-    {"main.cpp", 0x01, kMainModule},
-    {"driver.cpp", 0x10, kMainModule},
-    {"settings.cpp", 0x11, kMainModule},
-    {"converter.cpp", 0x12, kMainModule},
-    {"writer.cpp", 0x13, kMainModule},
-    {"locator.cpp", 0x20, kSharedModule},
-    {"lists.cpp", 0x21, kSharedModule},
-    {"environment.cpp", 0x22, kSharedModule},
-    {"termination.cpp", 0x30, kMainModule},
-    {"console.cpp", 0x31, kMainModule},
-    {"text.cpp", 0x32, kMainModule},
-    {"filespec.cpp", 0x33, kMainModule},
-    {"numbers.cpp", 0x34, kMainModule},
-    {"channels.cpp", 0x35, kMainModule},
-    {"pictures.cpp", 0x36, kMainModule},
-}};
+// Made by the build from the program's source list, with the numbers kept
+// in cmake/source-numbers.cmake.
+constexpr SourceFile kSourceFiles[] = {
+#include "sourcefiles.inc"
+};
 
 std::string_view baseName(std::string_view path) {
   const auto slash = path.find_last_of("/\\");

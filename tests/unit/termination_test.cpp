@@ -4,6 +4,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "support/testsupport.h"
 
@@ -68,6 +71,26 @@ TEST(SourceAddress, IsTheFileNumberAndTheLine) {
       {"/home/u/tormex/src/conv/converter.h", 10, "0000:000A"},
   };
   for (const auto& c : cases) EXPECT_EQ(addressOfSource(c.path, c.line), c.address) << c.path;
+}
+
+// Every source file of the modules above the host layer can make a failing
+// call, and has a number of its own (cmake/source-numbers.cmake): a file
+// added or renamed without one would report 0000.
+TEST(SourceAddress, EverySourceAboveTheHostLayerHasANumberOfItsOwn) {
+  std::vector<std::filesystem::path> sources = {test::sourceDir() / "src" / "main.cpp"};
+  for (const char* module : {"conv", "shared", "textio"}) {
+    for (const auto& entry :
+         std::filesystem::directory_iterator(test::sourceDir() / "src" / module)) {
+      if (entry.path().extension() == ".cpp") sources.push_back(entry.path());
+    }
+  }
+  std::set<std::string> numbers;
+  for (const auto& source : sources) {
+    const std::string number = addressOfSource(source.string(), 0).substr(0, 4);
+    EXPECT_NE(number, "0000") << source << " has no number";
+    EXPECT_TRUE(numbers.insert(number).second) << source << " shares the number " << number;
+  }
+  EXPECT_GT(numbers.size(), 15u);
 }
 
 TEST(ModuleName, IsOmbrixForTheSharedRoutinesWhereverTheTreeStands) {
