@@ -6,25 +6,29 @@
 # a free number in its module's range: 01 the program, 10 conv, 20 shared,
 # 30 textio.
 set(TORMEX_SOURCE_NUMBERS
-  main.cpp         01
-  driver.cpp       10
-  settings.cpp     11
-  converter.cpp    12
-  writer.cpp       13
-  locator.cpp      20
-  lists.cpp        21
-  environment.cpp  22
-  termination.cpp  30
-  console.cpp      31
-  text.cpp         32
-  filespec.cpp     33
-  numbers.cpp      34
-  channels.cpp     35
-  pictures.cpp     36
-  extended.cpp     37
-  wideint.cpp      38
-  inputcheck.cpp   39
-  messages.cpp     3A)
+  main.cpp            01
+  driver.cpp          10
+  settings.cpp        11
+  converter.cpp       12
+  writer.cpp          13
+  warnings.cpp        14
+  locator.cpp         20
+  lists.cpp           21
+  environment.cpp     22
+  termination.cpp     30
+  console.cpp         31
+  text.cpp            32
+  filespec.cpp        33
+  numbers.cpp         34
+  channels.cpp        35
+  pictures.cpp        36
+  extended.cpp        37
+  wideint.cpp         38
+  inputcheck.cpp      39
+  messages.cpp        3A
+  picturelanguage.cpp 3B
+  digits.cpp          3C
+  layout.cpp          3D)
 
 # Writes the table of the given targets' sources that have a number, as
 # entries of termination.cpp's table, into output: the file's name, its
