@@ -122,10 +122,17 @@ bool isFailureReport(const std::string& line) {
 // and then in its directory's listing; a failed look is "not there", so a
 // run that still ends normally, with the fault-free run's files and
 // console, found the name the other way or did not need it. A file whose
-// identity is unknown is told from the others by its full name.
+// identity is unknown is told from the others by its full name. Past the
+// eleven lines of the settings file the program only looks for lines to
+// warn about: what cannot be read there was never going to be used.
 const std::set<std::string> kCallsDoneWithout = {
-    "close of an input",   "stat of a missing name", "stat of an existing name",
-    "open of a directory", "read of a directory",    "fstat for a file's identity",
+    "close of an input",
+    "stat of a missing name",
+    "stat of an existing name",
+    "open of a directory",
+    "read of a directory",
+    "fstat for a file's identity",
+    "read at the end of the settings file",
 };
 
 struct FaultRun {

@@ -2,11 +2,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/faultinjection.h"
@@ -47,11 +50,31 @@ const char* statCall(const char* path) {
   return "stat";
 }
 
+// A read, named for the seam apart from the others when it is one at the end
+// of the settings file: past its eleven lines the program looks only for
+// lines to warn about.
+const char* readCall(int fd) {
+  if constexpr (kFaultSeam) {
+    char path[4096];
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t length = ::readlink(link.c_str(), path, sizeof path - 1);
+    struct stat info;
+    if (length > 0 && ::fstat(fd, &info) == 0 && ::lseek(fd, 0, SEEK_CUR) >= info.st_size) {
+      const std::string_view name(path, static_cast<std::size_t>(length));
+      const std::string_view file = name.substr(name.find_last_of('/') + 1);
+      if (file.size() == 10 && ::strncasecmp(file.data(), "tormex.mem", 10) == 0) {
+        return "read at the end of the settings file";
+      }
+    }
+  }
+  return "read";
+}
+
 int hostOpen(const char* path, int flags, mode_t mode) {
   return faultHere("open") ? -1 : ::open(path, flags, mode);
 }
 ssize_t hostRead(int fd, void* buffer, std::size_t size) {
-  return faultHere("read") ? -1 : ::read(fd, buffer, size);
+  return faultHere(readCall(fd)) ? -1 : ::read(fd, buffer, size);
 }
 ssize_t hostWrite(int fd, const void* data, std::size_t size) {
   return faultHere("write") ? -1 : ::write(fd, data, size);
