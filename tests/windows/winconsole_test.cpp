@@ -19,6 +19,8 @@ const HANDLE kFile = reinterpret_cast<HANDLE>(0x18);
 struct FakeConsole {
   DWORD inputMode =
       ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT | ENABLE_MOUSE_INPUT;
+  DWORD outputMode = ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT;
+  DWORD refusedOutputFlags = 0;     // output modes with any of them are refused
   std::deque<INPUT_RECORD> before;  // typed before the wait began
   std::deque<INPUT_RECORD> during;  // typed while it waits, in order
   bool anyRead = false;
@@ -32,12 +34,15 @@ struct FakeConsole {
     ConsoleCalls c;
     c.getMode = [this](HANDLE h, DWORD* mode) {
       if (h != kInput && h != kOutput) return FALSE;
-      *mode = h == kInput ? inputMode : ENABLE_PROCESSED_OUTPUT;
+      *mode = h == kInput ? inputMode : outputMode;
       return TRUE;
     };
     c.setMode = [this](HANDLE h, DWORD mode) {
-      if (h == kInput) inputMode = mode;
       log.push_back("mode " + std::to_string(mode));
+      if (h == kInput) inputMode = mode;
+      if (h != kOutput) return TRUE;
+      if ((mode & refusedOutputFlags) != 0) return FALSE;
+      outputMode = mode;
       return TRUE;
     };
     c.write = [this](HANDLE, const wchar_t* text, DWORD n, DWORD* done) {
@@ -128,6 +133,42 @@ TEST(WindowsConsole, AConsoleThatRefusesStopsTheWrite) {
   FakeConsole console;
   console.writesFail = true;
   EXPECT_FALSE(writeConsoleText(console.calls(), kOutput, "abc"));
+}
+
+TEST(WindowsConsole, TheScreenTakesSequencesWithoutTheConsolesOwnReturn) {
+  // With the console's return at the last column left on, the 80th
+  // character of a line would move the cursor down, and the line end after
+  // it leave a blank line.
+  const DWORD plain = ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT;
+  const DWORD sequences = ENABLE_VIRTUAL_TERMINAL_PROCESSING;
+  const DWORD noReturn = DISABLE_NEWLINE_AUTO_RETURN;
+  const struct {
+    DWORD before;
+    DWORD refused;
+    bool takesSequences;
+    DWORD during;
+  } cases[] = {
+      {plain, 0, true, plain | sequences | noReturn},
+      {plain | sequences, 0, true, plain | sequences | noReturn},
+      {plain | sequences | noReturn, 0, true, plain | sequences | noReturn},
+      {plain, noReturn, true, plain | sequences},  // a console without the flag
+      {plain | sequences, noReturn, true, plain | sequences},
+      {plain, sequences, false, plain},  // nor the sequences
+  };
+  for (const auto& c : cases) {
+    FakeConsole console;
+    console.outputMode = c.before;
+    console.refusedOutputFlags = c.refused;
+    OutputModeState state;
+    EXPECT_EQ(startScreenOutput(console.calls(), kOutput, state), c.takesSequences) << c.before;
+    EXPECT_EQ(console.outputMode, c.during) << c.before << " refusing " << c.refused;
+    finishScreenOutput(console.calls(), kOutput, state);
+    EXPECT_EQ(console.outputMode, c.before) << c.before << " refusing " << c.refused;
+  }
+  FakeConsole console;
+  OutputModeState state;
+  EXPECT_FALSE(startScreenOutput(console.calls(), kFile, state));
+  EXPECT_TRUE(console.log.empty());
 }
 
 TEST(WindowsConsole, KeyWaitPausesDiscardsReadsOneKeyAndRestores) {

@@ -37,10 +37,9 @@ BOOL WINAPI handleControl(DWORD event) {
 
 bool breakKeyIgnored = false;
 
-// The output mode the console had before its virtual-terminal processing
-// was switched on, to be put back at the end.
-DWORD savedOutputMode = 0;
-bool outputModeChanged = false;
+// The output mode the console had before the program's screen was set up
+// on it, to be put back at the end.
+windows::OutputModeState outputMode;
 
 constexpr std::size_t kLargestPiece = std::size_t{1} << 30;
 
@@ -101,24 +100,14 @@ void writeStandardError(std::string_view bytes) {
 }
 
 bool startTerminalOutput() {
-  // The control sequences need the console's virtual-terminal processing;
-  // a console without it shows those bytes as control pictures.
-  const HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
-  DWORD mode = 0;
-  if (!::GetConsoleMode(output, &mode)) return false;
-  if ((mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0) return true;
-  if (!::SetConsoleMode(output,
-                        mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
-    return false;
-  }
-  savedOutputMode = mode;
-  outputModeChanged = true;
-  return true;
+  // A console without virtual-terminal processing shows the control bytes
+  // as control pictures.
+  return windows::startScreenOutput(hostConsoleCalls(), ::GetStdHandle(STD_OUTPUT_HANDLE),
+                                    outputMode);
 }
 
 void finishTerminalOutput() {
-  if (outputModeChanged) ::SetConsoleMode(::GetStdHandle(STD_OUTPUT_HANDLE), savedOutputMode);
-  outputModeChanged = false;
+  windows::finishScreenOutput(hostConsoleCalls(), ::GetStdHandle(STD_OUTPUT_HANDLE), outputMode);
 }
 
 void ignoreBreakKeyAndWriteSignals() {

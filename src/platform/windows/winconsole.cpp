@@ -72,6 +72,27 @@ bool writeConsoleText(const ConsoleCalls& calls, HANDLE output, std::string_view
   return true;
 }
 
+bool startScreenOutput(const ConsoleCalls& calls, HANDLE output, OutputModeState& state) {
+  DWORD mode = 0;
+  if (!calls.getMode(output, &mode)) return false;
+  constexpr DWORD kSequences = ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING;
+  const DWORD wanted = mode | kSequences | DISABLE_NEWLINE_AUTO_RETURN;
+  if (mode == wanted) return true;
+  if (!calls.setMode(output, wanted)) {
+    // A console that refuses the one flag may still take the sequences.
+    if ((mode & kSequences) == kSequences) return true;
+    if (!calls.setMode(output, mode | kSequences)) return false;
+  }
+  state.savedMode = mode;
+  state.changed = true;
+  return true;
+}
+
+void finishScreenOutput(const ConsoleCalls& calls, HANDLE output, OutputModeState& state) {
+  if (state.changed) calls.setMode(output, state.savedMode);
+  state.changed = false;
+}
+
 void waitForKey(const ConsoleCalls& calls, HANDLE input, KeyWaitState& state) {
   DWORD saved = 0;
   if (!calls.getMode(input, &saved)) return;

@@ -32,6 +32,21 @@ bool isConsole(const ConsoleCalls& calls, HANDLE handle);
 // the console refused it; nothing is retried.
 bool writeConsoleText(const ConsoleCalls& calls, HANDLE output, std::string_view utf8);
 
+// The output mode to put back at the end, when it was changed.
+struct OutputModeState {
+  DWORD savedMode = 0;
+  bool changed = false;
+};
+
+// Prepares the console for the program's screen: its virtual-terminal
+// processing on, for BEL, FF, VT and the cursor bytes, and its own return at
+// the last column off, since the screen's column rules end a full line
+// themselves (with it, a line of 80 characters would be followed by a
+// blank one). True when the console takes the sequences.
+bool startScreenOutput(const ConsoleCalls& calls, HANDLE output, OutputModeState& state);
+// Puts the output mode back as it was.
+void finishScreenOutput(const ConsoleCalls& calls, HANDLE output, OutputModeState& state);
+
 // What a handler must know to put the console's input mode back when the
 // console window is closed during the key wait.
 struct KeyWaitState {
