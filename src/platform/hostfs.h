@@ -26,9 +26,14 @@ enum class HostStatus {
   DeviceError       // any other error of the host
 };
 
+// Which file a name or a handle stands for: the device (volume) and the
+// file's number on it, up to 128 bits; where the host gives no number, the
+// file's full name, compared instead.
 struct FileIdentity {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
+  std::uint64_t inodeHigh = 0;
+  std::string name;
   bool operator==(const FileIdentity&) const = default;
 };
 

@@ -153,7 +153,10 @@ bool statPath(const std::string& path, struct stat& info) {
 }
 
 FileIdentity identityOf(const struct stat& info) {
-  return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+  FileIdentity identity;
+  identity.device = static_cast<std::uint64_t>(info.st_dev);
+  identity.inode = static_cast<std::uint64_t>(info.st_ino);
+  return identity;
 }
 
 HostStatus openError(int error, bool creating) {

@@ -7,40 +7,12 @@
 #include <string_view>
 
 #include "platform/codepage.h"
-#include "platform/hostfs.h"
 #include "platform/windows/widetext.h"
+#include "platform/windows/winhost.h"
 
 namespace tormex::platform {
 
 namespace {
-
-// Whether the program could use a directory of PATH: one that the name
-// rules accept, with room for a full 8.3 file name below it.
-bool usableDirectory(const std::string& directory) {
-  NormalizedName name;
-  return normalizeName(directory + "\\FILENAME.EXT", name) == NameStatus::Ok && !name.hasWildcards;
-}
-
-// PATH is a DOS list already; the directories the program could not use are
-// left out, and so is a "\" closing one below the root.
-std::string dosPathList(std::string_view hostList) {
-  std::string list;
-  std::size_t i = 0;
-  while (i <= hostList.size()) {
-    const std::size_t end = std::min(hostList.find(';', i), hostList.size());
-    std::string directory(hostList.substr(i, end - i));
-    while (directory.size() > 1 && directory.back() == '\\' &&
-           !(directory.size() == 3 && directory[1] == ':')) {
-      directory.pop_back();
-    }
-    if (!directory.empty() && usableDirectory(directory)) {
-      if (!list.empty()) list.push_back(';');
-      list.append(directory);
-    }
-    i = end + 1;
-  }
-  return list;
-}
 
 // Windows compares variable names without regard to letter case (stock
 // Windows spells PATH "Path"), and DOS, whose SET upper-cased every name,
@@ -63,6 +35,8 @@ std::vector<std::string> programEnvironment() {
   std::vector<std::string> entries;
   wchar_t* block = ::GetEnvironmentStringsW();
   if (block == nullptr) return entries;
+  // Which letters name drives: the host knows it without asking any drive.
+  const DWORD drives = ::GetLogicalDrives();
   for (const wchar_t* entry = block; *entry != L'\0';) {
     const std::wstring_view text = entry;
     entry += text.size() + 1;
@@ -73,7 +47,7 @@ std::vector<std::string> programEnvironment() {
     std::string converted = windows::toProgram(text, '?').value_or(std::string{});
     upperCaseName(converted);
     if (converted.starts_with("PATH=")) {
-      converted = "PATH=" + dosPathList(std::string_view(converted).substr(5));
+      converted = "PATH=" + windows::dosPathList(std::string_view(converted).substr(5), drives);
     }
     entries.push_back(std::move(converted));
   }

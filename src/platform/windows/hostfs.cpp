@@ -10,16 +10,16 @@
 
 #include "platform/resolver.h"
 #include "platform/windows/widetext.h"
+#include "platform/windows/winhost.h"
 
 namespace tormex::platform {
 
 namespace {
 
 using windows::narrow;
+using windows::openError;
+using windows::transferError;
 using windows::widen;
-
-// ERROR_DISK_QUOTA_EXCEEDED, which mingw-w64's headers lack.
-constexpr DWORD kDiskQuotaExceeded = 1295;
 
 // File handles travel through the layer's interface as int. Windows keeps
 // kernel handle values within 32 bits (so that 32-bit and 64-bit programs
@@ -43,26 +43,6 @@ bool isRegular(DWORD attributes) {
   return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
 }
 
-HostStatus listError(DWORD error) {
-  switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_DIRECTORY:
-    case ERROR_INVALID_NAME:
-    case ERROR_BAD_NETPATH:
-    case ERROR_BAD_NET_NAME:
-      return HostStatus::PathNotFound;
-    case ERROR_TOO_MANY_OPEN_FILES:
-      return HostStatus::NoHandles;
-    case ERROR_NOT_READY:
-      return HostStatus::NotReady;
-    case ERROR_ACCESS_DENIED:
-      return HostStatus::AccessDenied;
-    default:
-      return HostStatus::DeviceError;
-  }
-}
-
 // What the host's attributes say about an entry. A hidden or system file
 // does not match a search, as on DOS.
 EntryFacts factsFrom(DWORD attributes) {
@@ -81,23 +61,49 @@ HostStatus listDirectory(const std::string& directory, std::vector<HostEntry>& e
   if (search == INVALID_HANDLE_VALUE) {
     const DWORD error = ::GetLastError();
     // An empty root has no entries at all.
-    return error == ERROR_FILE_NOT_FOUND ? HostStatus::Ok : listError(error);
+    return error == ERROR_FILE_NOT_FOUND ? HostStatus::Ok : windows::listError(error);
   }
   do {
     const std::wstring_view name = found.cFileName;
     if (name == L"." || name == L"..") continue;
-    entries.push_back({narrow(name), factsFrom(found.dwFileAttributes)});
+    // A symbolic link's attributes are its own: what it counts as is asked
+    // for when the entry matters.
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+      entries.push_back({narrow(name), std::nullopt});
+    } else {
+      entries.push_back({narrow(name), factsFrom(found.dwFileAttributes)});
+    }
   } while (::FindNextFileW(search, &found));
   ::FindClose(search);
   return HostStatus::Ok;
 }
 
+// Opens an entry for nothing but its facts, following links.
+HANDLE openForFacts(const std::string& path) {
+  return ::CreateFileW(hostCall(path).c_str(), 0,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+// What the target of a link is.
+windows::TargetFacts targetOf(const std::string& path) {
+  const HANDLE handle = openForFacts(path);
+  if (handle == INVALID_HANDLE_VALUE) return {::GetLastError(), 0};
+  BY_HANDLE_FILE_INFORMATION info;
+  // A target that opens but will not say what it is is there all the same.
+  windows::TargetFacts target{ERROR_ACCESS_DENIED, 0};
+  if (::GetFileInformationByHandle(handle, &info)) target = {ERROR_SUCCESS, info.dwFileAttributes};
+  ::CloseHandle(handle);
+  return target;
+}
+
+// The attributes of an entry, those of a link's target for a link.
 std::optional<DWORD> attributesOf(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (!::GetFileAttributesExW(hostCall(path).c_str(), GetFileExInfoStandard, &data)) {
     return std::nullopt;
   }
-  return data.dwFileAttributes;
+  return windows::followedAttributes(data.dwFileAttributes, [&] { return targetOf(path); });
 }
 
 // The device names that every directory holds: CON, PRN, AUX, NUL, COM1 to
@@ -113,74 +119,48 @@ bool isDeviceName(std::string_view name) {
          base[3] >= '1' && base[3] <= '9';
 }
 
-FileIdentity identityOf(const BY_HANDLE_FILE_INFORMATION& info) {
-  return {info.dwVolumeSerialNumber,
-          (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+// The full name of an open file, as the host has it.
+std::wstring fullNameOf(HANDLE handle) {
+  std::vector<wchar_t> buffer(MAX_PATH);
+  for (;;) {
+    const DWORD n =
+        ::GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()), 0);
+    if (n == 0) return {};
+    if (n < buffer.size()) return std::wstring(buffer.data(), n);
+    buffer.resize(n + 1);
+  }
+}
+
+// The identity of an open file (see windows::identityFrom); path, when
+// given, stands in when the host cannot even tell the file's full name.
+std::optional<FileIdentity> identityOfOpen(HANDLE handle, const std::string& path = {}) {
+  windows::OpenFileFacts facts;
+  FILE_ID_INFO id;
+  if (::GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id)) facts.id = id;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (::GetFileInformationByHandle(handle, &info)) facts.info = info;
+  if (auto identity = windows::identityFrom(facts)) return identity;
+  facts.fullName = fullNameOf(handle);
+  if (facts.fullName.empty()) facts.fullName = widen(path);
+  return windows::identityFrom(facts);
 }
 
 // What an existing entry is: its kind, and for a regular file its identity
-// (volume serial number and file index, so that short names and hard links
-// of one file are one file).
+// (so that short names and hard links of one file are one file).
 void describeFrom(const std::string& path, DWORD attributes, ResolvedFile& out) {
   out.exists = true;
   out.regular = isRegular(attributes);
   out.readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
   out.hidden = !factsFrom(attributes).searchable;
   if (!out.regular) return;
-  const HANDLE handle = ::CreateFileW(hostCall(path).c_str(), 0,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return;
-  BY_HANDLE_FILE_INFORMATION info;
-  if (::GetFileInformationByHandle(handle, &info)) out.identity = identityOf(info);
-  ::CloseHandle(handle);
-}
-
-HostStatus openError(DWORD error, bool creating) {
-  switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-      return creating ? HostStatus::PathNotFound : HostStatus::NotFound;
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_DRIVE:
-    case ERROR_BAD_NETPATH:
-    case ERROR_BAD_NET_NAME:
-      return HostStatus::PathNotFound;
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-      return HostStatus::SharingConflict;
-    case ERROR_WRITE_PROTECT:
-      return HostStatus::WriteProtected;
-    case ERROR_TOO_MANY_OPEN_FILES:
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-    case kDiskQuotaExceeded:
-      return HostStatus::NoHandles;
-    case ERROR_NOT_READY:
-      return HostStatus::NotReady;
-    default:
-      return HostStatus::AccessDenied;
+  const HANDLE handle = openForFacts(path);
+  if (handle != INVALID_HANDLE_VALUE) {
+    if (auto identity = identityOfOpen(handle, path)) out.identity = std::move(*identity);
+    ::CloseHandle(handle);
   }
-}
-
-HostStatus transferError(DWORD error) {
-  switch (error) {
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-    case kDiskQuotaExceeded:
-      return HostStatus::NoSpace;
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-      return HostStatus::SharingConflict;
-    case ERROR_WRITE_PROTECT:
-      return HostStatus::WriteProtected;
-    case ERROR_NOT_READY:
-    case ERROR_DEV_NOT_EXIST:
-      return HostStatus::NotReady;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_INVALID_HANDLE:
-      return HostStatus::AccessDenied;
-    default:
-      return HostStatus::DeviceError;
+  // The file's name stands for it where nothing else can.
+  if (out.identity == FileIdentity{}) {
+    if (auto named = windows::identityFrom({{}, {}, widen(path)})) out.identity = std::move(*named);
   }
 }
 
@@ -256,20 +236,6 @@ std::optional<std::string> fullPathOf(const wchar_t* name) {
   }
 }
 
-// Whether a drive letter names a drive that is there and ready.
-bool driveIsReady(char letter) {
-  const wchar_t root[] = {static_cast<wchar_t>(letter), L':', L'\\', L'\0'};
-  const UINT type = ::GetDriveTypeW(root);
-  if (type == DRIVE_UNKNOWN || type == DRIVE_NO_ROOT_DIR) return false;
-  // An empty card reader or drive answers "not ready".
-  const UINT previous = ::SetErrorMode(SEM_FAILCRITICALERRORS);
-  const BOOL ready =
-      ::GetVolumeInformationW(root, nullptr, 0, nullptr, nullptr, nullptr, nullptr, 0);
-  const DWORD error = ready ? ERROR_SUCCESS : ::GetLastError();
-  ::SetErrorMode(previous);
-  return ready || error != ERROR_NOT_READY;
-}
-
 }  // namespace
 
 std::optional<std::string> currentDirectory() {
@@ -302,7 +268,9 @@ NameStatus normalizeName(std::string_view fileSpec, NormalizedName& out) {
   if (onCurrentDrive && here) {
     base = here;
   } else {
-    if (!driveIsReady(letter)) return NameStatus::DeviceUnavailable;
+    if (!windows::driveIsReady(windows::hostDriveCalls(), letter)) {
+      return NameStatus::DeviceUnavailable;
+    }
     // "X:" alone is that drive's current directory, as the host keeps it.
     const wchar_t name[] = {static_cast<wchar_t>(letter), L':', L'\0'};
     if (const auto full = fullPathOf(name)) base = splitHostPath(*full);
@@ -383,9 +351,9 @@ HostStatus closeFile(int fd) {
 }
 
 HostStatus fileIdentity(int fd, FileIdentity& out) {
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!::GetFileInformationByHandle(toHandle(fd), &info)) return transferError(::GetLastError());
-  out = identityOf(info);
+  auto identity = identityOfOpen(toHandle(fd));
+  if (!identity) return HostStatus::DeviceError;
+  out = std::move(*identity);
   return HostStatus::Ok;
 }
 
