@@ -280,11 +280,11 @@ std::string_view columnValue(std::string_view line, Integer k, Single w,
     return {line.data() + at.from, std::min(line.size() - at.from, at.count)};
   }
   if (known(at.end, [&] { return roundProduct(k, w); }) <= length) {
-    return middleView(line, known(at.start, [&] { return roundProduct(Extended(k) - 1, w, 1); }),
+    return middleView(line, known(at.start, [&] { return roundProduct(k - 1, w, 1); }),
                       known(at.length, [&] { return roundToInteger(w); }));
   }
-  if (known(at.before, [&] { return roundProduct(Extended(k) - 1, w); }) < length) {
-    return rightView(line, roundProduct(1 - Extended(k), w, length));
+  if (known(at.before, [&] { return roundProduct(k - 1, w); }) < length) {
+    return rightView(line, roundProduct(1 - k, w, length));
   }
   return defaultText;
 }
@@ -300,7 +300,7 @@ void planFieldPositions(const Settings& settings, RecordPlan& plan) {
     FieldPositions& at = plan.column[static_cast<std::size_t>(i)].positions;
     try {
       const Integer end = roundProduct(k, w);
-      const Integer start = roundProduct(Extended(k) - 1, w, 1);
+      const Integer start = roundProduct(k - 1, w, 1);
       const Integer count = roundToInteger(w);
       if (start < 1 || count < 0) continue;
       at.usual = true;

@@ -558,8 +558,9 @@ Integer roundProduct(Extended a, Extended b, Extended c, CallSite site) {
   return roundToInteger(a * b + c, site);
 }
 
-Integer roundProduct(Integer a, Single b, Integer c, CallSite site) {
-  // a x b is exact in a Double (16 and 24 significant bits). When the sum
+Integer roundProduct(std::int32_t a, Single b, std::int32_t c, CallSite site) {
+  // a x b is exact in a Double while a has at most 29 significant bits (b
+  // has 24); the field positions' a has 17 at most. When the sum
   // is exact too (its rounding error, found as in the two-sum method, is 0)
   // it is the value that the Extended route rounds: round it the same way,
   // half to even. A sum that is not exact, or not within the Integer range
@@ -568,7 +569,8 @@ Integer roundProduct(Integer a, Single b, Integer c, CallSite site) {
   const double sum = product + c;
   const double productPart = sum - c;
   const double error = (product - productPart) + (c - (sum - productPart));
-  if (error == 0 && sum > -32769 && sum < 32768) {
+  constexpr std::int32_t kExactLimit = std::int32_t{1} << 29;
+  if (a > -kExactLimit && a < kExactLimit && error == 0 && sum > -32769 && sum < 32768) {
     const double whole = std::floor(sum);
     const double part = sum - whole;
     auto n = static_cast<int>(whole);

@@ -5,6 +5,7 @@
 #include <concepts>
 #include <cstdint>
 #include <string_view>
+#include <type_traits>
 
 #include "textio/extended.h"
 #include "textio/termination.h"
@@ -63,18 +64,22 @@ Integer roundToInteger(Extended x, CallSite site = CallSite::current());
 // Integer times a Single plus an Integer) and rounded once: the field
 // positions round(k x w), round((k - 1) x w + 1), round(len - (k - 1) x w).
 Integer roundProduct(Extended a, Extended b, Extended c = 0, CallSite site = CallSite::current());
-// The same for an Integer times a Single plus an Integer, the field
-// positions' case: in Double arithmetic where that is exact.
-Integer roundProduct(Integer a, Single b, Integer c = 0, CallSite site = CallSite::current());
-// Refused: any other whole number, such as the int k - 1 for k = -32768,
-// would be narrowed to an Integer on its way in. Such a product goes
-// through Extended: roundProduct(Extended(k) - 1, w, 1).
+// The same for a whole number times a Single plus a whole number, the field
+// positions' case (k, k - 1 and 1 - k, with k an Integer, fit 32 bits): in
+// Double arithmetic where that is exact. The arguments are 32-bit, so an
+// int such as k - 1 for k = -32768 arrives as it is.
+Integer roundProduct(std::int32_t a, Single b, std::int32_t c = 0,
+                     CallSite site = CallSite::current());
+// Refused: a wider whole number would be narrowed to 32 bits on its way in.
+// Such a product goes through Extended.
 template <class T>
-concept OtherWholeNumber = std::integral<T> && !std::same_as<T, Integer>;
-template <OtherWholeNumber A>
-Integer roundProduct(A a, Single b, Integer c = 0, CallSite site = CallSite::current()) = delete;
-template <OtherWholeNumber C>
-Integer roundProduct(Integer a, Single b, C c, CallSite site = CallSite::current()) = delete;
+concept WiderThan32Bits = std::integral<T> &&
+    (sizeof(T) > sizeof(std::int32_t) ||
+     (std::is_unsigned_v<T> && sizeof(T) == sizeof(std::int32_t)));
+template <class A, class C = std::int32_t>
+requires WiderThan32Bits<A> || WiderThan32Bits<C> Integer
+roundProduct(A a, Single b, C c = 0, CallSite site = CallSite::current())
+= delete;
 
 // The nearest Single, ties to even; "Overflow" when the value is beyond the
 // Single range (it would round to infinity) or not a number.

@@ -540,25 +540,36 @@ TEST(RoundProduct, FormsTheProductInExtendedPrecisionAndRoundsOnce) {
     EXPECT_EQ(roundProduct(c.a, c.b, c.c), c.rounded) << c.a << " x " << c.b << " + " << c.c;
   }
   EXPECT_EQ(failureOf([] { roundProduct(Integer{20000}, 2.0f); }), 6);
-  // k - 1 for the field number -32768 lies below the Integer range and is
-  // formed as an Extended: -32769 x 0.5 + 1 = -16383.5, and -32769 x -0.5.
-  EXPECT_EQ(roundProduct(Extended(Integer{-32768}) - 1, 0.5f, 1), -16384);
-  EXPECT_EQ(roundProduct(Extended(Integer{-32768}) - 1, -0.5f), 16384);
+  // k - 1 for the field number -32768 lies below the Integer range, as an
+  // int and as an Extended: -32769 x 0.5 + 1 = -16383.5, and -32769 x -0.5;
+  // 1 - k is 32769.
+  const Integer lowest = -32768;
+  EXPECT_EQ(roundProduct(lowest - 1, 0.5f, 1), -16384);
+  EXPECT_EQ(roundProduct(lowest - 1, -0.5f), 16384);
+  EXPECT_EQ(roundProduct(1 - lowest, -0.5f, 10), -16374);  // 10 - 16384.5
+  EXPECT_EQ(roundProduct(Extended(lowest) - 1, 0.5f, 1), -16384);
+  EXPECT_EQ(roundProduct(Extended(lowest) - 1, -0.5f), 16384);
+  // Beyond 29 bits the product may not be exact in a Double, and the
+  // Extended route decides: (2^29 + 1) x (1 + 2^-23) x 2^-20 is a little
+  // above 512.
+  EXPECT_EQ(roundProduct((std::int32_t{1} << 29) + 1, 0x1.000002p-20f), 512);
 }
 
 // Whether roundProduct takes an A times a Single plus a C without
-// converting them: a whole number of another type would be narrowed to an
-// Integer on its way in (k - 1 is an int), so it is refused.
+// narrowing them: whole numbers up to 32 bits (k - 1 is an int) arrive as
+// they are; a wider one would be narrowed on its way in, so it is refused.
 template <class A, class C>
 constexpr bool takesAsTheyAre = requires(A a, Single b, C c) {
   roundProduct(a, b, c);
 };
 static_assert(takesAsTheyAre<Integer, Integer>);
 static_assert(takesAsTheyAre<Extended, Extended>);
-static_assert(!takesAsTheyAre<int, Integer>);
-static_assert(!takesAsTheyAre<Integer, int>);
-static_assert(!takesAsTheyAre<int, int>);
-static_assert(!takesAsTheyAre<long, Integer>);
+static_assert(takesAsTheyAre<int, Integer>);
+static_assert(takesAsTheyAre<Integer, int>);
+static_assert(takesAsTheyAre<int, int>);
+static_assert(!takesAsTheyAre<std::int64_t, Integer>);
+static_assert(!takesAsTheyAre<Integer, std::int64_t>);
+static_assert(!takesAsTheyAre<std::uint32_t, int>);
 
 // The Double route for an Integer times a Single plus an Integer against
 // the Extended route, over three million of them: field numbers and widths

@@ -612,7 +612,9 @@ TEST(Pictures, APieceOutgrowsItsFrameOnlyInTheOverflowForm) {
       const std::string_view bytes = piece.view();
       const bool overflowForm = bytes.size() > before.size() && bytes[before.size()] == '%';
       ASSERT_EQ(bytes.size() > plan.frame.size(), overflowForm) << text << " -> " << bytes;
-      if (!overflowForm) ASSERT_EQ(bytes.size(), plan.frame.size()) << text << " -> " << bytes;
+      if (!overflowForm) {
+        ASSERT_EQ(bytes.size(), plan.frame.size()) << text << " -> " << bytes;
+      }
       overflowed += overflowForm ? 1 : 0;
     }
   }
