@@ -4,7 +4,7 @@
 # missing.
 set -euo pipefail
 # Usage: install-deps.sh [test|bench|fuzz|windows|arm64]. "test" (the default) is what the
-# build and the tests need (lintian for the package test); "bench" adds the benchmark tools, "fuzz" clang,
+# build and the tests need (lintian and hardening-check for the package tests); "bench" adds the benchmark tools, "fuzz" clang,
 # "windows" the mingw-w64 cross compiler and Wine, "arm64" the ARM64 cross build's packages.
 group=${1:-test}
 # package:command-or-file-that-shows-it-is-there
@@ -19,7 +19,7 @@ needed=(
   clang-format:clang-format
 )
 case "$group" in
-  test) needed+=(lintian:lintian) ;;
+  test) needed+=(lintian:lintian devscripts:hardening-check) ;;
   bench)
     needed+=(
       gawk:gawk

@@ -19,7 +19,14 @@ constexpr std::string_view kIsNotFound = "\x82\xaa\x8c\xa9\x82\xc2\x82\xa9\x82\x
 
 constexpr std::size_t kMaxBaseNameBytes = 6;
 
-constexpr std::string_view kVersion = TORMEX_VERSION;
+// The version line, then the copyright and the licence, as GNU tools give them.
+constexpr std::string_view kVersion =
+    "tormex " TORMEX_VERSION
+    "\n"
+    "Copyright (c) 2026 the tormex authors\n"
+    "License MIT: <https://opensource.org/licenses/MIT>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
 
 constexpr std::string_view kUsage =
     "Usage: tormex\n"
@@ -123,7 +130,7 @@ std::optional<int> answerArguments(std::span<const std::string_view> arguments) 
       return kExitNormal;
     }
     if (argument == "--version" || argument == "-V") {
-      writeUsage(concatenate(concatenate("tormex ", kVersion), "\n"));
+      writeUsage(kVersion);
       return kExitNormal;
     }
   }

@@ -54,7 +54,11 @@ TEST(Arguments, HelpAndVersionTouchNoFile) {
     std::vector<std::string> arguments;
     std::string starts;  // what standard output starts with
   };
-  const std::string version = "tormex " TORMEX_VERSION "\n";
+  // The version, then the copyright and the licence as GNU tools give them.
+  const std::string version = "tormex " TORMEX_VERSION
+                              "\n"
+                              "Copyright (c) 2026 the tormex authors\n"
+                              "License MIT: <https://opensource.org/licenses/MIT>.\n";
   const std::vector<Case> cases = {
       {{"--help"}, "Usage: tormex\n"},
       {{"-h"}, "Usage: tormex\n"},

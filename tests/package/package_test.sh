@@ -2,12 +2,14 @@
 # Builds the Debian package from the build tree, checks what it holds,
 # unpacks it into a scratch root and runs the program installed there: in an
 # empty directory, on the documented example (docs/examples/basic), and on
-# examples/.
+# examples/. A cross build's program runs under the emulator given (its words
+# separated by "|", as CMAKE_CROSSCOMPILING_EMULATOR lists them).
 #
-#   package_test.sh BUILD_DIR SOURCE_DIR
+#   package_test.sh BUILD_DIR SOURCE_DIR [EMULATOR]
 set -u
 build=$1
 source=$2
+IFS='|' read -r -a emulator <<<"${3:-}"
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/tormex-package-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 failures=0
@@ -42,8 +44,14 @@ for f in ./usr/bin/tormex ./usr/share/man/man1/tormex.1.gz ./usr/share/doc/torme
 done
 [ "$(dpkg-deb -f "$deb" Package)" = tormex ] || fail "package name"
 [ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || fail "no maintainer"
+# Depends names the C library, and the C++ library where the program links it
+# as a shared library (the ARM64 build has it inside).
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libc6 libstdc++6; do
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/bin/tormex >"$scratch/tormex.elf"
+needed=$(readelf -d "$scratch/tormex.elf" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+libs=(libc6)
+grep -q '^libstdc++\.so' <<<"$needed" && libs+=(libstdc++6)
+for lib in "${libs[@]}"; do
   grep -q "$lib" <<<"$depends" || fail "Depends ($depends) lacks $lib"
 done
 
@@ -51,21 +59,29 @@ root=$scratch/root
 dpkg -x "$deb" "$root" || { echo "FAIL: dpkg -x"; exit 1; }
 program=$root/usr/bin/tormex
 [ -x "$program" ] || { echo "FAIL: no installed program"; exit 1; }
+# The program as a command: the emulator's words first on a cross build.
+run_program() { "${emulator[@]}" "$program" "$@"; }
 gzip -dc "$root/usr/share/man/man1/tormex.1.gz" | cmp -s - "$source/docs/tormex.1" || fail "the packaged page differs"
 gzip -dc "$root/usr/share/doc/tormex/changelog.gz" | cmp -s - "$source/packaging/changelog" || fail "the packaged changelog differs"
 
-# --version names the package's version; --help writes its usage and no file.
+# --version names the package's version, which the changelog's last entry
+# has too, and the licence; --help writes its usage and no file.
 version=$(dpkg-deb -f "$deb" Version)
-[ "$("$program" --version)" = "tormex $version" ] || fail "--version does not say tormex $version"
+version_text=$(run_program --version)
+[ "$(head -1 <<<"$version_text")" = "tormex $version" ] || fail "--version does not say tormex $version"
+grep -q '^License MIT' <<<"$version_text" || fail "--version gives no licence line"
+changelog_version=$(sed -n '1s/^tormex (\([^)]*\)).*/\1/p' "$source/packaging/changelog")
+[ "$changelog_version" = "$version" ] || fail "the changelog's last entry is $changelog_version, not $version"
+grep -q '^License: Expat$' "$root/usr/share/doc/tormex/copyright" || fail "the copyright file names no Expat licence"
 mkdir "$scratch/help"
-(cd "$scratch/help" && "$program" --help >"$scratch/help.out") || fail "--help: exit status $?"
+(cd "$scratch/help" && run_program --help >"$scratch/help.out") || fail "--help: exit status $?"
 grep -q "^Usage: tormex" "$scratch/help.out" || fail "--help gives no usage"
 [ -z "$(ls -A "$scratch/help")" ] || fail "--help made files"
 
 # An empty directory: the settings file is not found (two blanks, the name,
 # " ファイルが見つかりません" in Shift-JIS, CR LF), exit status 1.
 mkdir "$scratch/empty"
-(cd "$scratch/empty" && env -i PATH=/usr/bin:/bin LANG=C.UTF-8 "$program" </dev/null >"$scratch/empty.out")
+(cd "$scratch/empty" && env -i PATH=/usr/bin:/bin LANG=C.UTF-8 "${emulator[@]}" "$program" </dev/null >"$scratch/empty.out")
 status=$?
 printf '  TORMEX.MEM \x83\x74\x83\x40\x83\x43\x83\x8b\x82\xaa\x8c\xa9\x82\xc2\x82\xa9\x82\xe8\x82\xdc\x82\xb9\x82\xf1\r\n' \
   >"$scratch/empty.expected"
@@ -86,7 +102,7 @@ run_case() {
   if [ -f "$dir/env" ]; then
     while IFS= read -r line; do [ -n "$line" ] && env+=("$line"); done <"$dir/env"
   fi
-  (cd "$work" && env -i "${env[@]}" "$program" </dev/null >"$scratch/$name.console")
+  (cd "$work" && env -i "${env[@]}" "${emulator[@]}" "$program" </dev/null >"$scratch/$name.console")
   local status=$?
   [ "$status" -eq "$(cat "$dir/status")" ] || fail "$name: exit status $status, not $(cat "$dir/status")"
   mask_report_line <"$scratch/$name.console" >"$scratch/$name.got"
@@ -109,7 +125,7 @@ run_case "$source/docs/examples/basic" docs-basic
 work=$scratch/example
 mkdir -p "$work"
 cp "$source"/examples/*.* "$work/"
-(cd "$work" && env -i PATH=/usr/bin:/bin LANG=C.UTF-8 "$program" </dev/null >"$scratch/example.console")
+(cd "$work" && env -i PATH=/usr/bin:/bin LANG=C.UTF-8 "${emulator[@]}" "$program" </dev/null >"$scratch/example.console")
 status=$?
 [ "$status" -eq 0 ] || fail "examples/: exit status $status"
 cmp -s "$scratch/example.console" "$source/examples/expected/console" || fail "examples/: console differs"
