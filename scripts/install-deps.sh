@@ -35,6 +35,9 @@ case "$group" in
       wine:wine
       wine64:/usr/lib/wine/wine64
       bsdutils:script
+      msitools:msibuild
+      wixl:wixl
+      faketime:faketime
     )
     ;;
   fuzz) needed+=(clang:clang++ libclang-rt-14-dev:/usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a) ;;
