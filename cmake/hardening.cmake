@@ -6,10 +6,13 @@
 #            security, position-independent executable, -z relro -z now;
 #   Windows  ASLR, high-entropy ASLR and DEP on the executable.
 # The sanitizer and fuzz builds go without: their run time does its own checks.
+# TORMEX_HARDENED tells the tests whether this build is hardened.
 option(TORMEX_HARDENING "Build with the hardening flags of Debian's packages" ON)
+set(TORMEX_HARDENED OFF)
 if(NOT TORMEX_HARDENING OR TORMEX_SANITIZE OR TORMEX_FUZZ)
   return()
 endif()
+set(TORMEX_HARDENED ON)
 if(WIN32)
   add_link_options(-Wl,--dynamicbase -Wl,--high-entropy-va -Wl,--nxcompat)
   return()

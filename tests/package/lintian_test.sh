@@ -1,14 +1,16 @@
 #!/bin/bash
 # Builds the Debian package from the build tree and checks it as Debian
-# checks its own: lintian, pedantic and with the informational tags, reports
-# no tag at all (overrides only with their reason beside them), and
-# hardening-check passes on the packaged program. Skipped (status 77) where
-# lintian or hardening-check (devscripts) is not installed;
-# scripts/install-deps.sh installs them.
+# checks its own. A hardened build's: lintian, pedantic and with the
+# informational tags, reports no tag at all (overrides only with their
+# reason beside them), and hardening-check passes on the packaged program.
+# A plain build's (the sanitizer builds): lintian reports no error and no
+# warning. Skipped (status 77) where lintian or hardening-check (devscripts)
+# is not installed; scripts/install-deps.sh installs them.
 #
-#   lintian_test.sh BUILD_DIR
+#   lintian_test.sh BUILD_DIR hardened|plain
 set -u
 build=$1
+hardened=$2
 for tool in lintian hardening-check; do
   command -v "$tool" >/dev/null || { echo "$tool is not installed: skipped"; exit 77; }
 done
@@ -20,6 +22,13 @@ fi
 debs=("$scratch"/pkg/*.deb)
 [ "${#debs[@]}" -eq 1 ] && [ -f "${debs[0]}" ] || { echo "FAIL: expected one .deb, got: ${debs[*]}"; exit 1; }
 deb=${debs[0]}
+if [ "$hardened" != hardened ]; then
+  lintian --fail-on error,warning --display-info "$deb" 2>&1 | grep -v '^running with root privileges'
+  status=${PIPESTATUS[0]}
+  if [ "$status" -ne 0 ]; then echo "FAIL: lintian reports errors or warnings (status $status)"; exit 1; fi
+  echo "lintian accepts $(basename "$deb")"
+  exit 0
+fi
 status=0
 tags=$(lintian -i -I --pedantic "$deb" 2>&1 | grep -v '^running with root privileges')
 if [ -n "$tags" ]; then

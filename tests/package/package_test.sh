@@ -72,6 +72,8 @@ version_text=$(run_program --version)
 grep -q '^License MIT' <<<"$version_text" || fail "--version gives no licence line"
 changelog_version=$(sed -n '1s/^tormex (\([^)]*\)).*/\1/p' "$source/packaging/changelog")
 [ "$changelog_version" = "$version" ] || fail "the changelog's last entry is $changelog_version, not $version"
+grep -q "^\.TH TORMEX 1 [0-9-]* \"tormex $version\"" "$source/docs/tormex.1" ||
+  fail "the manual page's title line names another version than $version"
 grep -q '^License: Expat$' "$root/usr/share/doc/tormex/copyright" || fail "the copyright file names no Expat licence"
 mkdir "$scratch/help"
 (cd "$scratch/help" && run_program --help >"$scratch/help.out") || fail "--help: exit status $?"
