@@ -105,7 +105,7 @@ if [ -f "$msi" ]; then
   echo "== $(basename "$msi")"
   product_version=$(msiinfo export "$msi" Property | tr -d '\r' | sed -n 's/^ProductVersion\t//p')
   [ "$product_version" = "$version" ] || fail "the installer's ProductVersion is $product_version"
-  files=$(msiinfo export "$msi" File | tr -d '\r' | cut -f3 | sort | paste -sd' ')
+  files=$(msiinfo export "$msi" File | tr -d "\r" | tail -n +4 | cut -f3 | sort | paste -sd" ")
   [ "$files" = "LICENSE README.md faults.md formats.md tormex.exe" ] || fail "the installer holds $files"
   echo "ProductVersion $product_version; files $files"
 fi
