@@ -67,7 +67,8 @@ release_build arm64 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-aarch64-linux-
 cp "$builds/build-release-arm64/pkg/tormex_${version}_arm64.deb" "$dist/"
 
 release_build windows -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-w64-x86_64.cmake"
-(cd "$builds/build-release-windows" && cpack -G ZIP -B pkg >/dev/null)
+# A zip keeps its members' times as local DOS times: it is made in UTC.
+(cd "$builds/build-release-windows" && TZ=UTC cpack -G ZIP -B pkg >/dev/null)
 cp "$builds/build-release-windows/pkg/tormex-$version-win64.zip" \
   "$builds/build-release-windows/tormex-$version-win64.msi" "$dist/"
 
