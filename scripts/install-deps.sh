@@ -5,7 +5,8 @@
 set -euo pipefail
 # Usage: install-deps.sh [test|bench|fuzz|windows|arm64]. "test" (the default) is what the
 # build and the tests need (lintian and hardening-check for the package tests); "bench" adds the benchmark tools, "fuzz" clang,
-# "windows" the mingw-w64 cross compiler and Wine, "arm64" the ARM64 cross build's packages.
+# "windows" the mingw-w64 cross compiler, Wine and the installer's tools (msitools, wixl,
+# faketime, unzip), "arm64" the ARM64 cross build's packages.
 group=${1:-test}
 # package:command-or-file-that-shows-it-is-there
 needed=(
@@ -38,6 +39,7 @@ case "$group" in
       msitools:msibuild
       wixl:wixl
       faketime:faketime
+      unzip:unzip
     )
     ;;
   fuzz) needed+=(clang:clang++ libclang-rt-14-dev:/usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a) ;;
