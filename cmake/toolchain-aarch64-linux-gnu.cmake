@@ -20,4 +20,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # library and no -L /usr/aarch64-linux-gnu: under qemu-user 7.2 the child of
 # a fork never gets going on the cross toolchain's own C library there.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static-libstdc++ -static-libgcc")
-set(CMAKE_CROSSCOMPILING_EMULATOR /usr/bin/qemu-aarch64-static)
+# The programs are built with branch protection (pointer authentication):
+# qemu's own cheaper authentication code (pauth-impdef) runs them about five
+# times faster than the architecture's cipher, with the same checks.
+set(CMAKE_CROSSCOMPILING_EMULATOR /usr/bin/qemu-aarch64-static -cpu max,pauth-impdef=on)

@@ -72,7 +72,9 @@ release_build windows -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-w64-x8
 cp "$builds/build-release-windows/pkg/tormex-$version-win64.zip" \
   "$builds/build-release-windows/tormex-$version-win64.msi" "$dist/"
 
-# Other packaging steps of the project add their artifacts here.
+# Other packaging steps of the project add their artifacts here, each named
+# tormex-$version-*, and to the list that tests/package/release_test.sh
+# checks (the web build's tormex-$version-web.zip, once it has its step).
 
 echo "== source tarball"
 git archive --format=tar --prefix="tormex-$version/" HEAD | gzip -9n >"$dist/tormex-$version.tar.gz"
