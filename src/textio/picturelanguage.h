@@ -79,7 +79,7 @@ constexpr Mantissa mantissaOf(const PictureField& f) {
 // is written. What the item meets is worked out once: the literal before
 // the first field, the field, the literal after it, and for the common
 // shapes of field how an item is written. A text in a text field, a number
-// in a fixed-form field with at most four decimals that fits, and a number
+// in a fixed-form field with at most nine decimals that fits, and a number
 // in an exponent-form field with a digit before the point are written in
 // straight-line code; everything else takes the general route. Either way
 // the bytes are those that formatWithPicture writes for the item alone.
@@ -110,9 +110,10 @@ struct PlannedPicture {
   int significant = 0;
 };
 
-// Fixed form up to four decimals: m * 5^D stays below 2^63 for every
-// significand m of a Double (below 2^53).
-inline constexpr int kPlannedDecimals = 4;
+// Fixed form up to nine decimals (5^D and 10^D fit 32 bits), in 64-bit
+// arithmetic up to four.
+inline constexpr int kPlannedDecimals = 9;
+inline constexpr int kPlannedDecimalsIn64Bits = 4;
 
 PlannedPicture planPicture(std::string_view picture);
 

@@ -281,7 +281,8 @@ std::optional<FailureCode> formatGenerally(PieceBuffer& out, const PlannedPictur
 // of the value half up at the last decimal; when a digit of them lies
 // beyond the last decimal (below 10^15 units), that is the exact value
 // rounded half up. The value is m * 2^e, so the units are
-// m * 5^D * 2^(e + D), exact in 64 bits. False from 10^15 units on, for
+// m * 5^D * 2^(e + D), exact in 64 bits up to four decimals (m < 2^53,
+// 5^4 < 2^10) and in 128 bits beyond. False from 10^15 units on, for
 // infinities and for NaN.
 bool unitsOfLastDecimal(double magnitude, const PlannedPicture& p, std::uint64_t& units) {
   std::uint64_t m = 0;
@@ -289,9 +290,20 @@ bool unitsOfLastDecimal(double magnitude, const PlannedPicture& p, std::uint64_t
   decompose(magnitude, m, e);
   const int shift = -(e + p.field.decimals);
   if (shift <= 0) return false;  // 2^52 units or more
-  const std::uint64_t scaled = m * p.powerOf5;
-  units = shift >= 64 ? 0 : (scaled + (std::uint64_t{1} << (shift - 1))) >> shift;
-  return units < k1e15;
+  if (p.field.decimals <= kPlannedDecimalsIn64Bits) {
+    const std::uint64_t scaled = m * p.powerOf5;
+    units = shift >= 64 ? 0 : (scaled + (std::uint64_t{1} << (shift - 1))) >> shift;
+    return units < k1e15;
+  }
+  // m * 5^D < 2^53 * 5^9 < 2^74: less than half a unit from 2^75 on.
+  if (shift > 75) {
+    units = 0;
+    return true;
+  }
+  const Uint128 half = shiftLeft(Uint128{0, 1}, shift - 1);
+  const Uint128 rounded = shiftRight(add(multiply(m, p.powerOf5), half), shift);
+  units = rounded.low;
+  return rounded.high == 0 && units < k1e15;
 }
 
 // The number fields below are written as layOut writes them, but from the

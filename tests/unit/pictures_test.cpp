@@ -761,10 +761,29 @@ TEST(Pictures, TheShortcutWritesWhatTheGeneralRouteWrites) {
 // boundary, infinities and NaN; and text pictures with texts that a field
 // cuts inside a double-byte character.
 TEST(Pictures, APlannedPictureWritesWhatTheGeneralRouteWrites) {
-  std::vector<std::string> pictures = {
-      "#######.##",  "##,###",   "+##.##^^^^",       "####",  "#####.####",    "######.#-",
-      "#######.###", "#####",    "**\x5C##,###.##-", ".####", "+#.#",          "x##.#y",
-      "##.##^^^^^",  "#.#^^^^+", "\x5C\x5C.#^^^^",   "+^^^^", "#,#,#,###,###", "**.##"};
+  std::vector<std::string> pictures = {"#######.##",
+                                       "##,###",
+                                       "+##.##^^^^",
+                                       "####",
+                                       "#####.####",
+                                       "######.#-",
+                                       "#######.###",
+                                       "#####",
+                                       "**\x5C##,###.##-",
+                                       ".####",
+                                       "+#.#",
+                                       "x##.#y",
+                                       "##.##^^^^^",
+                                       "#.#^^^^+",
+                                       "\x5C\x5C.#^^^^",
+                                       "+^^^^",
+                                       "#,#,#,###,###",
+                                       "**.##",
+                                       "###.######",
+                                       "##.#####+ / ##",
+                                       "\x5C\x5C#.#########-",
+                                       "**##,###.#######",
+                                       "+.########"};
   for (const Case& c : kCases) pictures.emplace_back(c.picture);
   std::mt19937_64 random(4242);
   for (int i = 0; i < 400; ++i) {
