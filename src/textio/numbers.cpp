@@ -348,11 +348,40 @@ Double decimalValue(bool negative, std::uint64_t m, int power, CallSite site) {
 
 constexpr std::uint64_t kExactInDouble = std::uint64_t{1} << 53;
 constexpr int kExactQuotientDecimals = 4;
-constexpr std::array<double, kExactQuotientDecimals + 1> kPowersOf10AsDoubles = [] {
-  std::array<double, kExactQuotientDecimals + 1> p{};
-  for (std::size_t i = 0; i < p.size(); ++i) p[i] = static_cast<double>(kPowersOf10[i]);
+constexpr int kQuotientDecimals = 22;  // 10^22 = 2^22 x 5^22 is the last power a Double holds
+constexpr std::array<double, kQuotientDecimals + 1> kPowersOf10AsDoubles = [] {
+  std::array<double, kQuotientDecimals + 1> p{};
+  p[0] = 1;
+  for (std::size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 10;  // exact
   return p;
 }();
+
+// Whether x = m / 10^k (5 <= k <= 22, 0 < m < 2^53) lies so near a point
+// halfway between two Doubles that rounding it to 64 bits first may land on
+// that point, where the quotient q = Q x 2^E (Q of 53 bits) of the two exact
+// Doubles need not be the Double that the two roundings give. With
+// s = -(E + k) (at least 1 here), x - q = 2^E x R / 5^k for the integer
+// R = m x 2^s - Q x 5^k, whose terms are below 2^106; |R| <= 5^k / 2. The
+// halfway points lie at R / 5^k = +-1/2, half a unit of 64 bits at 2^-12 of
+// q's unit: x is within it when |2|R| - 5^k| x 2^11 <= 5^k. A q that is a
+// power of two, whose lower neighbour is nearer, counts as near too.
+bool nearHalfway(std::uint64_t m, int k, double q) {
+  std::uint64_t significand = 0;
+  int e = 0;
+  const auto bits = std::bit_cast<std::uint64_t>(q);
+  significand = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+  e = static_cast<int>(bits >> 52) - 1075;
+  const int s = -(e + k);
+  if (significand == (std::uint64_t{1} << 52) || s < 1 || s > 127) return true;
+  const std::uint64_t fiveToK = kPowersOf5[static_cast<std::size_t>(k)].low;
+  const Uint128 scaled = shiftLeft(Uint128{0, m}, s);
+  const Uint128 product = multiply(significand, fiveToK);
+  const Uint128 r = scaled >= product ? subtract(scaled, product) : subtract(product, scaled);
+  if (r.high != 0) return true;
+  const std::uint64_t twice = 2 * r.low;
+  const std::uint64_t offHalf = twice >= fiveToK ? twice - fiveToK : fiveToK - twice;
+  return offHalf <= fiveToK >> 11;
+}
 
 // The same value for the usual numbers in Double arithmetic, where that
 // gives the same Double:
@@ -367,18 +396,24 @@ constexpr std::array<double, kExactQuotientDecimals + 1> kPowersOf10AsDoubles = 
 //   itself (then exact in 64 bits, and both roundings go to the even
 //   side), x lies at least 2^(t-53) / 5^k from it, more than half a unit
 //   of 64 bits (2^(t-64)) since 5^k < 2^11.
+//   m / 10^k, m < 2^53, 5 <= k <= 22: the same quotient, unless x lies near
+//   a halfway point (nearHalfway), which is seldom.
 // Any other number: decimalValue.
 Double usualDecimalValue(bool negative, std::uint64_t m, int power, CallSite site) {
+  if (m == 0) return 0;
   double magnitude = 0;
   if (power <= 0 && power >= -kExactQuotientDecimals && m < kExactInDouble) {
     magnitude = static_cast<double>(m) / kPowersOf10AsDoubles[static_cast<std::size_t>(-power)];
   } else if (power > 0 && power < static_cast<int>(kPowersOf10.size()) &&
              m <= UINT64_MAX / kPowersOf10[static_cast<std::size_t>(power)]) {
     magnitude = static_cast<double>(m * kPowersOf10[static_cast<std::size_t>(power)]);
+  } else if (power < 0 && power >= -kQuotientDecimals && m < kExactInDouble) {
+    magnitude = static_cast<double>(m) / kPowersOf10AsDoubles[static_cast<std::size_t>(-power)];
+    if (nearHalfway(m, -power, magnitude)) return decimalValue(negative, m, power, site);
   } else {
     return decimalValue(negative, m, power, site);
   }
-  return negative && m != 0 ? -magnitude : magnitude;  // no negative zero
+  return negative ? -magnitude : magnitude;
 }
 
 // Whether the number at the cursor, which stands on the character after

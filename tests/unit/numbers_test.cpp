@@ -13,6 +13,8 @@
 #include <utility>
 
 #include "support/testsupport.h"
+#include "textio/powers.h"
+#include "textio/wideint.h"
 
 namespace tormex {
 namespace {
@@ -363,6 +365,42 @@ TEST(TextToNumber, TheShortcutForUsualNumbersGivesWhatTheWholeRuleGives) {
     ++compared;
   }
   EXPECT_EQ(compared, 3'000'000);
+}
+
+// Numbers m x 10^-k (5 <= k <= 22, m below 2^53) whose value lies near a
+// point halfway between two Doubles, where rounding to 64 bits first and
+// then to a Double can differ from rounding once: m x 2^t is H x 5^k for an
+// odd H of 54 bits, rounded to m's 53 bits. The shortcut must give the
+// whole rule's Double for each, and for its neighbours m - 1 and m + 1.
+TEST(TextToNumber, QuotientsNearAHalfwayPointGiveWhatTheWholeRuleGives) {
+  std::mt19937_64 random(22);
+  int near = 0;
+  int compared = 0;
+  for (int round = 0; round < 2'000'000; ++round) {
+    const int k = 5 + static_cast<int>(random() % 18);
+    const std::uint64_t fiveToK = kPowersOf5[static_cast<std::size_t>(k)].low;
+    const std::uint64_t h = (std::uint64_t{1} << 53) | (random() >> 11) | 1;
+    const Uint128 target = multiply(h, fiveToK);
+    const int t = bitWidth(target) - 53;
+    const Uint128 half = shiftLeft(Uint128{0, 1}, t - 1);
+    const std::uint64_t m = shiftRight(add(target, half), t).low;
+    if (m >= (std::uint64_t{1} << 53)) continue;
+    const Uint128 back = shiftLeft(Uint128{0, m}, t);
+    const Uint128 off = back >= target ? subtract(back, target) : subtract(target, back);
+    const bool isNear = off.high == 0 && off.low <= fiveToK >> 11;
+    if (!isNear && round % 64 != 0) continue;  // mostly the near ones
+    near += isNear ? 1 : 0;
+    for (const std::uint64_t n : {m - 1, m, m + 1}) {
+      const std::string text = std::to_string(n) + "E-" + std::to_string(k);
+      SCOPED_TRACE(text);
+      const Double usual = textToNumber(text);
+      const Double whole = textToNumber(text + ",");
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(usual), std::bit_cast<std::uint64_t>(whole));
+      ++compared;
+    }
+  }
+  EXPECT_GE(near, 1000);
+  EXPECT_GE(compared, 10'000);
 }
 
 TEST(FieldTextToNumber, LooksAtTheFirst255Bytes) {
