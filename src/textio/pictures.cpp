@@ -312,6 +312,37 @@ bool unitsOfLastDecimal(double magnitude, const PlannedPicture& p, std::uint64_t
 // and the sign in front. Each returns false, writing nothing, when the
 // general route must decide.
 
+// The fixed form of a number up to four positions wider than its field,
+// as layOut writes it: a "%" in front and no fill. False, writing nothing,
+// when it is wider still (the general route writes it in exponent form).
+[[gnu::noinline]] bool writeFixedTooWide(PieceBuffer& out, const PlannedPicture& p, bool negative,
+                                         std::uint64_t whole, std::uint64_t fraction) {
+  const PictureField& f = p.field;
+  const char sign = negative ? '-' : p.plus;
+  const bool signInFront = f.trailingSign == 0 && sign != ' ';
+  const int k = decimalLength(whole);
+  const int needed = k + (f.thousands ? (k - 1) / 3 : 0) + (signInFront ? 1 : 0) + (f.yen ? 1 : 0);
+  if (needed > f.integerPositions + 4) return false;
+  const std::size_t length = p.before.size() + 1 + static_cast<std::size_t>(needed) +
+                             (f.hasPoint ? 1 + static_cast<std::size_t>(f.decimals) : 0) +
+                             (f.trailingSign != 0 ? 1 : 0) + p.after.size();
+  char* const start = out.extend(length);
+  char* at = start + length - p.after.size();
+  std::memcpy(at, p.after.data(), p.after.size());
+  if (f.trailingSign != 0) *--at = sign;
+  if (f.hasPoint) {
+    writeDigitPairsBefore(at, static_cast<std::uint32_t>(fraction), f.decimals);
+    at -= f.decimals;
+    *--at = '.';
+  }
+  at = f.thousands ? groupedDigitsBefore(at, whole) : digitsBefore(at, whole);
+  if (f.yen) *--at = kYen;
+  if (signInFront) *--at = sign;
+  *--at = '%';
+  std::memcpy(start, p.before.data(), p.before.size());
+  return true;
+}
+
 // The fixed form of a number that fits its field; the whole part shows a
 // zero when there is room for one.
 bool writeFixed(PieceBuffer& out, const PlannedPicture& p, Double value) {
@@ -322,7 +353,7 @@ bool writeFixed(PieceBuffer& out, const PlannedPicture& p, Double value) {
   const std::uint64_t whole = units / p.powerOf10;
   const std::uint64_t fraction = units - whole * p.powerOf10;
   const std::uint64_t limit = p.wholeLimit[negative ? 1 : 0];
-  if (whole >= limit) return false;
+  if (whole >= limit) return whole != 0 && writeFixedTooWide(out, p, negative, whole, fraction);
 
   char* at = appendFrame(out, p) + p.width;
   const char sign = negative ? '-' : p.plus;
