@@ -1,11 +1,24 @@
 // Writes a benchmark workload for tormex into a directory:
-//   TORMEX.MEM  the settings (data DATA.TXT, output base B, template TPL, field width 10)
-//   TPL.sr      a version 2.0 template with eleven columns and Shift-JIS note lines
-//   DATA.TXT    LINES record lines of ten 10-byte fields, CR LF, with a blank line
+//   TORMEX.MEM  the settings (data DATA.TXT, output base B, template TPL)
+//   TPL.sr      a version 2.0 template with Shift-JIS note lines
+//   DATA.TXT    LINES record lines of fixed-width fields, CR LF, with a blank line
 //               after every 10,000 records (one section each: B.sr, B1.sr, B2.sr ...)
+// Two workloads:
+//   usual     eleven columns on ten 10-byte fields: the common shapes of
+//             picture and number (the first workload, whose figures the
+//             earlier measurements give);
+//   language  eleven columns on ten 10-byte fields: every kind of
+//             picture field (fixed form with 0 to 6 decimals, thousands
+//             commas, a leading "+", a trailing "+" or "-", "**" fill, the
+//             yen sign, exponents of 2 and 3 digits, text fields, literals
+//             around a field, two fields in one picture) and numbers as
+//             measurement tables write them (signs, blanks on either side,
+//             E and D exponents, integers, blank fields, values too wide for
+//             their fields).
 // The same arguments always give the same bytes (fixed seed, own generator).
 //
-// usage: make_workload DIRECTORY [LINES]     LINES defaults to 1000000
+// usage: make_workload DIRECTORY [LINES [usual|language]]
+//   LINES defaults to 1000000, the workload to usual
 
 #include <cmath>
 #include <cstdarg>
@@ -323,17 +336,192 @@ void writeTemplate(const std::string& directory) {
   finish(file, path);
 }
 
-void writeData(const std::string& directory, long lines) {
+// ---------------------------------------------------------------------------
+// The language workload
+
+constexpr int kLanguageFieldWidth = 10;
+constexpr int kLanguageFields = 10;
+
+// How the numbers of one field of the language workload are drawn, in
+// percent of the fields: negative, in exponent form, too wide for the
+// column's picture; the rest plain, up to `largest` with at most
+// `decimals` decimals.
+struct MeasurementShape {
+  double largest;
+  int decimals;
+  unsigned negatives;
+  unsigned exponents;
+  unsigned tooWide;
+};
+
+struct LanguageField {
+  FieldKind kind;
+  MeasurementShape shape;
+};
+
+// Columns 2 to 11 take fields 1 to 10; the pictures are in writeLanguageTemplate.
+const LanguageField kLanguageLayout[kLanguageFields] = {
+    {FieldKind::Number, {99999.0, 2, 20, 5, 1}},  // "+##,###.##"
+    {FieldKind::Number, {99.0, 6, 20, 15, 1}},    // "###.######"
+    {FieldKind::Number, {999.0, 1, 30, 5, 1}},    // yen yen "####.#-"
+    {FieldKind::Number, {99999.0, 0, 0, 0, 2}},   // "**###,###"
+    {FieldKind::Number, {1.0e6, 5, 20, 40, 0}},   // "##.##^^^^"
+    {FieldKind::Number, {1.0e3, 4, 30, 40, 0}},   // "+#.###^^^^^"
+    {FieldKind::Flag, {}},                        // "!"
+    {FieldKind::Text, {}},                        // "&        &"
+    {FieldKind::Number, {150.0, 3, 20, 0, 0}},    // "T=###.### C"
+    {FieldKind::Number, {9.0, 5, 10, 5, 2}},      // "##.#####+ / ##"
+};
+
+// A number as a measurement table writes it: signs, integers, decimals,
+// exponents with E or D (either case, with or without a sign, one to three
+// digits), values too wide for the picture, and now and then nothing. At
+// most one byte less than the field.
+std::string measurementText(Random& random, const MeasurementShape& shape) {
+  const std::size_t longest = kLanguageFieldWidth - 1;
+  const unsigned form = random.below(100);
+  if (form < 5) return "";
+  const bool negative = random.chance(shape.negatives);
+  const char* sign = negative ? "-" : (random.chance(10) ? "+" : "");
+  std::string text;
+  if (random.below(100) < shape.exponents) {
+    const int digits = static_cast<int>(std::log10(shape.largest + 1.0));
+    const int exponent = static_cast<int>(random.below(static_cast<unsigned>(digits + 8))) - 6;
+    const double mantissa = 1.0 + random.unit() * 8.9;
+    const int decimals = 1 + static_cast<int>(random.below(4));
+    const char* letters[] = {"E", "E", "E", "D", "e", "d"};
+    const char* letter = letters[random.below(6)];
+    const char* exponentSign = exponent < 0 ? "-" : (random.chance(70) ? "+" : "");
+    text = formatted(random.chance(60) ? "%s%.*f%s%s%02d" : "%s%.*f%s%s%d", sign, decimals,
+                     mantissa, letter, exponentSign, std::abs(exponent));
+  } else {
+    const double u = random.unit();
+    double magnitude = shape.largest * u * u;
+    if (random.below(100) < shape.tooWide) magnitude = shape.largest * (10.0 + 990.0 * u);
+    const int decimals =
+        shape.decimals == 0 ? 0 : static_cast<int>(random.below(shape.decimals + 1));
+    text = formatted("%s%.*f", sign, decimals, magnitude);
+  }
+  while (text.size() > longest && text.find('.') != std::string::npos &&
+         text.find_first_of("EeDd") == std::string::npos) {
+    text.pop_back();
+    if (text.back() == '.') text.pop_back();
+  }
+  return text.substr(0, longest);
+}
+
+void makeLanguageLine(Random& random, std::string& line) {
+  line.clear();
+  for (const LanguageField& field : kLanguageLayout) {
+    switch (field.kind) {
+      case FieldKind::Number:
+        // Right-aligned, or left-aligned after one blank.
+        if (random.chance(70)) {
+          appendField(line, measurementText(random, field.shape), true, kLanguageFieldWidth);
+        } else {
+          line.push_back(' ');
+          appendField(line, measurementText(random, field.shape), false, kLanguageFieldWidth - 1);
+        }
+        break;
+      case FieldKind::Text:
+        appendField(line, textText(random), false, kLanguageFieldWidth);
+        break;
+      case FieldKind::Flag:
+        appendField(line, kFlags[random.below(std::size(kFlags))], false, kLanguageFieldWidth);
+        break;
+    }
+  }
+  if (random.chance(25)) {
+    std::size_t end = line.find_last_not_of(' ');
+    if (end != std::string::npos) line.resize(end + 1);
+  }
+}
+
+void writeLanguageSettings(const std::string& directory) {
+  const std::string path = directory + "/TORMEX.MEM";
+  FILE* file = create(path);
+  std::fputs(
+      "\x83\x78\x83\x93\x83\x60\x83\x7d\x81\x5b\x83\x4e\x97\x70\x90\xdd\x92\xe8\r\n"  // ベンチマーク用設定
+      "DATA.TXT\r\n"
+      "\x8f\x6f\x97\xcd\x83\x74\x83\x40\x83\x43\x83\x8b\x96\xbc\r\n"  // 出力ファイル名
+      "B\r\n"
+      "\x83\x65\x83\x93\x83\x76\x83\x8c\x81\x5b\x83\x67\r\n"  // テンプレート
+      "TPL\r\n"
+      "\x83\x74\x83\x42\x81\x5b\x83\x8b\x83\x68\x95\x9d\r\n"  // フィールド幅
+      "10\r\n"
+      // 列ごとのフィールド番号 (then the field numbers and the default texts)
+      "\x97\xf1\x82\xb2\x82\xc6\x82\xcc\x83\x74\x83\x42\x81\x5b\x83\x8b\x83\x68\x94\xd4\x8d\x86\r\n"
+      "0,1,2,3,4,5,6,7,8,9,10\r\n"
+      "\x91\xaa\x92\xe8,0,0,0,0,0,0,-,-,0,0\r\n",  // 測定,0,...
+      file);
+  finish(file, path);
+}
+
+void writeLanguageTemplate(const std::string& directory) {
+  const std::string path = directory + "/TPL.sr";
+  FILE* file = create(path);
+  std::fputs("Sorem DATA  Ver 2.0\r\n", file);
+  // H1 + H4 = 2 note lines, H2 = 11 columns, H3 = 0 (two pair values).
+  double header[31] = {};
+  header[1] = 2;
+  header[2] = 11;
+  header[5] = 50;
+  header[6] = 0.125;
+  header[30] = 1.5;
+  for (int i = 1; i <= 30; i += 3) {
+    std::fprintf(file, "%11.3f%11.3f%11.3f\r\n", header[i], header[i + 1], header[i + 2]);
+  }
+  std::fputs("   1.5   -2.25\r\n", file);
+  const int kinds[11] = {0, 1, 1, 1, 1, 1, 1, 0, 0, 1, 1};
+  for (int kind : kinds) std::fprintf(file, "%8d", kind);
+  std::fputs("\r\n", file);
+  int position = 1;
+  for (int i = 0; i < 11; ++i) {
+    std::fprintf(file, "%4d%4d", position, 10);
+    position += 10;
+  }
+  std::fputs("\r\n", file);
+  // The pictures; those with a comma are quoted. Two bytes 5C start a
+  // field with the yen sign.
+  std::fputs(
+      "@\r\n"
+      "\"+##,###.##\"\r\n"
+      "###.######\r\n"
+      "\x5C\x5C####.#-\r\n"
+      "\"**###,###\"\r\n"
+      "##.##^^^^\r\n"
+      "+#.###^^^^^\r\n"
+      "!\r\n"
+      "&        &\r\n"
+      "T=###.### C\r\n"
+      "##.#####+ / ##\r\n",
+      file);
+  std::fputs(
+      // 測定日 2024年4月1日
+      "\x91\xaa\x92\xe8\x93\xfa 2024\x94\x4e"
+      "4\x8c\x8e"
+      "1\x93\xfa\r\n"
+      // 担当：山田
+      "\x92\x53\x93\x96\x81\x46\x8e\x52\x93\x63\r\n",
+      file);
+  finish(file, path);
+}
+
+void writeData(const std::string& directory, long lines, bool language) {
   const std::string path = directory + "/DATA.TXT";
   FILE* file = create(path);
   std::vector<char> buffer(1 << 20);
   std::setvbuf(file, buffer.data(), _IOFBF, buffer.size());
   Random random;
   std::string line;
-  line.reserve(kFields * kFieldWidth);
+  line.reserve(kLanguageFields * kLanguageFieldWidth);
   for (long i = 0; i < lines; ++i) {
     if (i > 0 && i % kSectionRecords == 0) std::fputs("\r\n", file);
-    makeLine(random, line);
+    if (language) {
+      makeLanguageLine(random, line);
+    } else {
+      makeLine(random, line);
+    }
     line += "\r\n";
     std::fwrite(line.data(), 1, line.size(), file);
   }
@@ -343,13 +531,13 @@ void writeData(const std::string& directory, long lines) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2 || argc > 3) {
-    std::fprintf(stderr, "usage: %s DIRECTORY [LINES]\n", argv[0]);
+  if (argc < 2 || argc > 4) {
+    std::fprintf(stderr, "usage: %s DIRECTORY [LINES [usual|language]]\n", argv[0]);
     return 2;
   }
   const std::string directory = argv[1];
   long lines = 1000000;
-  if (argc == 3) {
+  if (argc >= 3) {
     char* end = nullptr;
     lines = std::strtol(argv[2], &end, 10);
     if (*end != '\0' || lines < 0) {
@@ -357,8 +545,19 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  writeSettings(directory);
-  writeTemplate(directory);
-  writeData(directory, lines);
+  const std::string_view kind = argc == 4 ? argv[3] : "usual";
+  if (kind != "usual" && kind != "language") {
+    std::fprintf(stderr, "%s: the workload is usual or language\n", argv[0]);
+    return 2;
+  }
+  const bool language = kind == "language";
+  if (language) {
+    writeLanguageSettings(directory);
+    writeLanguageTemplate(directory);
+  } else {
+    writeSettings(directory);
+    writeTemplate(directory);
+  }
+  writeData(directory, lines, language);
   return 0;
 }

@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
-# Throughput benchmark of tormex. Builds a release binary, makes the workload
-# (bench/make_workload: LINES record lines, and 4 x LINES for the memory
-# check; kept under out/bench and made again only when the generator or the
-# size changes), then measures side by side in one hyperfine run:
-#   tormex       with standard output to /dev/null, and to a file;
+# Throughput benchmark of tormex. Builds a release binary, makes the two
+# workloads (bench/make_workload: "usual", the common shapes of picture and
+# number, with LINES record lines and 4 x LINES for the memory check; and
+# "language", every kind of picture field and number, with LINES lines;
+# kept under out/bench and made again only when the generator or the size
+# changes), then measures side by side in one hyperfine run:
+#   tormex       with standard output to /dev/null, and to a file, on the
+#                usual workload; with standard output to /dev/null on the
+#                language workload;
 #   the floor    cat of the data file into a file plus writing as many bytes
-#                as tormex writes (what no converter can beat);
+#                as tormex writes (what no converter can beat), for each;
 #   gawk         the same conversion as a gawk program (bench/awk/convert.awk);
 #   the baseline tormex built from the last revision that computed with the
 #                x87 long double (TORMEX_BENCH_BASELINE, a git revision,
 #                overrides), against the arithmetic of its own;
 # the peak resident memory of tormex for LINES and 4 x LINES (GNU time); and
-# the instructions per record that valgrind's callgrind counts over a
+# the instructions per record that valgrind's callgrind counts over each
 # workload of 200,000 lines, a figure that other work on the machine does
 # not move. Prints a table of medians and ratios and the targets met or
 # missed.
@@ -55,16 +59,19 @@ if [ ! -x "$baseline_dir/build/tormex" ]; then
 fi
 baseline=$baseline_dir/build/tormex
 
-# The workload of a given size in $work/data-SIZE, made again only when the
-# generator's source or the size differs from the last time.
+# The workload of a given size and kind (usual unless named) in
+# $work/data-SIZE (the usual one) or $work/data-KIND-SIZE, made again only
+# when the generator's source or the size differs from the last time.
 workload() {
-  local size=$1 dir=$work/data-$1 stamp
-  stamp="$(sha1sum <"$root/bench/make_workload.cpp") $size"
+  local size=$1 kind=${2:-usual} dir stamp
+  dir=$work/data-$size
+  [ "$kind" = usual ] || dir=$work/data-$kind-$size
+  stamp="$(sha1sum <"$root/bench/make_workload.cpp") $size $kind"
   if [ "$(cat "$dir/stamp" 2>/dev/null)" != "$stamp" ]; then
-    echo "== Making the workload of $size lines in $dir" >&2
+    echo "== Making the $kind workload of $size lines in $dir" >&2
     rm -rf "$dir"
     mkdir -p "$dir"
-    "$generator" "$dir" "$size"
+    "$generator" "$dir" "$size" "$kind"
     echo "$stamp" >"$dir/stamp"
   fi
   echo "$dir"
@@ -89,7 +96,10 @@ outputs_in_order() {
 four=$((lines * 4))
 data=$(workload "$lines")
 data4=$(workload "$four")
+ldata=$(workload "$lines" language)
 tdir=$work/tormex-$lines
+ldir=$work/tormex-language-$lines
+lfdir=$work/floor-language-$lines
 adir=$work/awk-$lines
 fdir=$work/floor-$lines
 t4dir=$work/tormex-$four
@@ -98,8 +108,9 @@ run_directory "$data" "$tdir"
 run_directory "$data" "$bdir"
 run_directory "$data" "$adir"
 run_directory "$data4" "$t4dir"
-rm -rf "$fdir"
-mkdir -p "$fdir"
+run_directory "$ldata" "$ldir"
+rm -rf "$fdir" "$lfdir"
+mkdir -p "$fdir" "$lfdir"
 
 echo "== Checking runs"
 status=0
@@ -107,6 +118,13 @@ status=0
 if [ "$status" -ne 0 ]; then
   echo "tormex ended with exit status $status on the workload; no measurement." >&2
   tail -c 600 "$tdir/console.out" | iconv -f CP932 -t UTF-8 -c >&2 || true
+  exit 1
+fi
+status=0
+(cd "$ldir" && env -u VELKA "$tormex" >"$ldir/console.out") || status=$?
+if [ "$status" -ne 0 ]; then
+  echo "tormex ended with exit status $status on the language workload; no measurement." >&2
+  tail -c 600 "$ldir/console.out" | iconv -f CP932 -t UTF-8 -c >&2 || true
   exit 1
 fi
 (cd "$bdir" && env -u VELKA "$baseline" >"$bdir/console.out") || true
@@ -118,8 +136,11 @@ console_bytes=$(wc -c <"$tdir/console.out")
 files=$(ls "$tdir" | grep -cE '^B[0-9]*\.sr$')
 awk_files=$(ls "$adir" | grep -cE '^B[0-9]*\.sr$')
 record_lines=$(cat "$tdir"/B*.sr | grep -c '^"' || true)
+lsr_bytes=$(cat "$ldir"/B*.sr | wc -c)
+lfiles=$(ls "$ldir" | grep -cE '^B[0-9]*\.sr$')
 differing=$(diff <(outputs_in_order "$tdir") <(outputs_in_order "$adir") | grep -c '^<' || true)
 echo "tormex: $files output files, $sr_bytes bytes, $record_lines record lines; console $console_bytes bytes"
+echo "tormex, language workload: $lfiles output files, $lsr_bytes bytes"
 echo "baseline $baseline_rev: $baseline_differs files differ from tormex's (console included)"
 echo "gawk:   $awk_files output files; $differing lines differ from tormex's (printf formats are not pictures)"
 
@@ -135,8 +156,10 @@ hyperfine --runs "$runs" --warmup 1 \
   -n "baseline >/dev/null" "cd '$bdir' && env -u VELKA '$baseline' >/dev/null" \
   -n "floor for >/dev/null" "cat '$data/DATA.TXT' >'$fdir/copy.txt' && head -c $sr_bytes /dev/zero >'$fdir/out.bin'" \
   -n "floor for >file" "cat '$data/DATA.TXT' >'$fdir/copy.txt' && head -c $((sr_bytes + console_bytes)) /dev/zero >'$fdir/out.bin'" \
+  -n "language tormex >/dev/null" "cd '$ldir' && env -u VELKA '$tormex' >/dev/null" \
+  -n "language floor for >/dev/null" "cat '$ldata/DATA.TXT' >'$lfdir/copy.txt' && head -c $lsr_bytes /dev/zero >'$lfdir/out.bin'" \
   -n "gawk >/dev/null" "cd '$adir' && gawk -b -v base=B -v template=TPL.sr -f '$converter_awk' DATA.TXT >/dev/null"
-rm -f "$fdir/copy.txt" "$fdir/out.bin"
+rm -f "$fdir/copy.txt" "$fdir/out.bin" "$lfdir/copy.txt" "$lfdir/out.bin"
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 
 echo "== Peak resident memory (GNU time, stdout to /dev/null)"
@@ -150,22 +173,28 @@ rss4=$(peak "$t4dir")
 
 # Instructions per record: every instruction of the run (start and end
 # included) over the record lines of the workload.
-per_record=0
-if [ "$counted_lines" -gt 0 ] && command -v valgrind >/dev/null 2>&1; then
-  echo "== Instructions per record (callgrind, $counted_lines lines, stdout to /dev/null)"
-  cdata=$(workload "$counted_lines")
-  cdir=$work/callgrind-$counted_lines
+count_instructions() {
+  local kind=$1 cdata cdir instructions
+  cdata=$(workload "$counted_lines" "$kind")
+  cdir=$work/callgrind-$kind-$counted_lines
   run_directory "$cdata" "$cdir"
   (cd "$cdir" && env -u VELKA valgrind --tool=callgrind --callgrind-out-file="$cdir/callgrind.out" \
     "$tormex" >/dev/null 2>"$cdir/callgrind.log")
   instructions=$(sed -n 's/.*Collected : *\([0-9][0-9]*\).*/\1/p' "$cdir/callgrind.log")
-  per_record=$((instructions / counted_lines))
-  echo "$instructions instructions; profile in $cdir/callgrind.out (callgrind_annotate)"
+  echo "$kind: $instructions instructions; profile in $cdir/callgrind.out (callgrind_annotate)" >&2
+  echo $((instructions / counted_lines))
+}
+per_record=0
+language_per_record=0
+if [ "$counted_lines" -gt 0 ] && command -v valgrind >/dev/null 2>&1; then
+  echo "== Instructions per record (callgrind, $counted_lines lines, stdout to /dev/null)"
+  per_record=$(count_instructions usual)
+  language_per_record=$(count_instructions language)
 fi
 
 echo
 gawk -F, -v lines="$lines" -v four="$four" -v rss="$rss" -v rss4="$rss4" \
-  -v perRecord="$per_record" -v counted="$counted_lines" -v baselineRev="$baseline_rev" '
+  -v perRecord="$per_record" -v languagePerRecord="$language_per_record" -v counted="$counted_lines" -v baselineRev="$baseline_rev" '
   NR == 1 { for (i = 1; i <= NF; i++) column[$i] = i; next }
   {
     name[NR - 1] = $column["command"]
@@ -182,6 +211,8 @@ gawk -F, -v lines="$lines" -v four="$four" -v rss="$rss" -v rss4="$rss4" \
     floorFile = median["floor for >file"]
     gawk = median["gawk >/dev/null"]
     base = median["baseline >/dev/null"]
+    languageNull = median["language tormex >/dev/null"]
+    languageFloor = median["language floor for >/dev/null"]
     printf "%-30s %10s %10s %10s %14s\n", "command (" lines " lines)", "median s", "min s", "max s", "x tormex null"
     for (i = 1; i <= count; i++)
       printf "%-30s %10.3f %10.3f %10.3f %14.2f\n", name[i], median[name[i]], low[name[i]], high[name[i]], median[name[i]] / null
@@ -196,11 +227,15 @@ gawk -F, -v lines="$lines" -v four="$four" -v rss="$rss" -v rss4="$rss4" \
     printf "\nTargets\n"
     if (perRecord > 0)
       printf "  %-52s %14d  %s\n", "instructions/record, callgrind, " counted " lines (<= 3500)", perRecord, verdict(perRecord <= 3500)
+    if (languagePerRecord > 0)
+      printf "  %-52s %14d  %s\n", "  language workload (<= 3000)", languagePerRecord, verdict(languagePerRecord <= 3000)
     printf "  %-52s %14.0f  %s\n", "records/s, stdout to /dev/null (>= 2,000,000)", rate, verdict(rate >= 2000000)
+    printf "  %-52s %14.0f  %s\n", "  language workload (>= 2,000,000)", lines / languageNull, verdict(lines / languageNull >= 2000000)
     printf "  %-52s %14.0f\n", "records/s of the baseline " baselineRev, lines / base
     printf "  %-52s %13.1f%%  %s\n", "time against the baseline (<= +5%)", (null / base - 1) * 100, verdict(null <= base * 1.05)
     printf "  %-52s %14.2f  %s\n", "times faster than gawk (>= 4)", speedup, verdict(speedup >= 4)
     printf "  %-52s %14.2f  %s\n", "times the floor, stdout to /dev/null (<= 2)", ratioNull, verdict(ratioNull <= 2)
+    printf "  %-52s %14.2f  %s\n", "  language workload (<= 2)", languageNull / languageFloor, verdict(languageNull / languageFloor <= 2)
     printf "  %-52s %14.2f  %s\n", "times the floor, stdout to a file (<= 2)", ratioFile, verdict(ratioFile <= 2)
     printf "  %-52s %14.2f  %s\n", "peak RSS, MiB, " four " lines (< 16)", rss4 / 1024, verdict(rss4 < 16 * 1024 && rss < 16 * 1024)
     printf "  %-52s %13.1f%%  %s\n", "peak RSS growth from " lines " to " four " lines (<= 10%)", growth, verdict(growth <= 10 && growth >= -10)
