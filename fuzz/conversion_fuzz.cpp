@@ -50,6 +50,9 @@ int captureStandardOutput() {
   capturedError = ::memfd_create("errors", 0);
   FUZZ_CHECK(capturedError >= 0);
   ::unsetenv("VELKA");
+  // The checks read the English words of standard error.
+  ::setenv("LC_ALL", "C", 1);
+  ::unsetenv("LANGUAGE");
   ::setenv("PATH", "/nonexistent", 1);
   return STDOUT_FILENO;
 }
@@ -87,17 +90,35 @@ bool isUtf8(std::string_view text) {
   return true;
 }
 
-// Whole lines, each "tormex: ", UTF-8; an explanation, not only warnings,
-// after any end but the normal one.
+// The kind of a line on standard error: "tormex: [PLACE: ]KIND: WHAT", the
+// kind the first of "error", "warning" and "note" that stands as a word of
+// its own before a colon; a line without one is an error's.
+enum class LineKind { Error, Warning, Note };
+LineKind kindOf(std::string_view line) {
+  for (std::size_t at = 0; at < line.size(); ++at) {
+    if (at != 0 && line[at - 1] != ' ') continue;
+    const std::string_view rest = line.substr(at);
+    if (rest.starts_with("error: ")) return LineKind::Error;
+    if (rest.starts_with("warning: ")) return LineKind::Warning;
+    if (rest.starts_with("note: ")) return LineKind::Note;
+  }
+  return LineKind::Error;
+}
+
+// Whole lines, each "tormex: ", UTF-8; an explanation, not only warnings and
+// their notes, after any end but the normal one.
 void checkErrors(const std::string& errors, int status) {
   FUZZ_CHECK(errors.empty() || errors.back() == '\n');
   FUZZ_CHECK(isUtf8(errors));
   bool explained = false;
+  LineKind last = LineKind::Error;
   for (std::size_t start = 0; start < errors.size();) {
     const std::size_t end = errors.find('\n', start);
     const std::string_view line = std::string_view(errors).substr(start, end - start);
     FUZZ_CHECK(line.starts_with("tormex: "));
-    if (!line.starts_with("tormex: warning: ")) explained = true;
+    const LineKind kind = kindOf(line.substr(8));
+    if (kind != LineKind::Note) last = kind;
+    if (last == LineKind::Error) explained = true;
     start = end + 1;
   }
   FUZZ_CHECK(explained == (status != kExitNormal));
