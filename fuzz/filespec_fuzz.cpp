@@ -1,4 +1,4 @@
-// normalizeFileSpec over arbitrary names, run from the host's root so that
+// fullFileNameText over arbitrary names, run from the host's root so that
 // a relative name gets no host directory in front. What must hold: the
 // failure is Bad file name or Device unavailable; the full form starts with
 // the drive and the root, keeps to 129 bytes, has no single-byte lower-case
@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view fileSpec(reinterpret_cast<const char*>(data), size);
   Text full;
   try {
-    full = detail::normalizeFileSpec(fileSpec);
+    full = detail::fullFileNameText(fileSpec);
   } catch (const Failure& failure) {
     FUZZ_CHECK(failure.code == FailureCode::BadFileName ||
                failure.code == FailureCode::DeviceUnavailable);
@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(!hasLowerCaseLetter(full));
   Text again;
   try {
-    again = detail::normalizeFileSpec(full);
+    again = detail::fullFileNameText(full);
   } catch (const Failure&) {
     FUZZ_CHECK(!"a full form is refused");
   }

@@ -161,8 +161,9 @@ NameDrive nameDrive(std::string_view fileSpec) {
   return splitDrive(fileSpec, rest);
 }
 
-NameStatus normalizeName(std::string_view fileSpec, const std::optional<std::string>& hostDirectory,
-                         NormalizedName& out) {
+NameStatus fullFormOnOneDrive(std::string_view fileSpec,
+                              const std::optional<std::string>& hostDirectory,
+                              NormalizedName& out) {
   const NameDrive drive = nameDrive(fileSpec);
   if (!drive.valid || (drive.letter != 0 && drive.letter != 'C')) {
     out = NormalizedName{};
@@ -179,12 +180,12 @@ NameStatus normalizeName(std::string_view fileSpec, const std::optional<std::str
       i = end + 1;
     }
   }
-  return normalizeOnDrive(fileSpec, 'C', components, out);
+  return fullFormOnDrive(fileSpec, 'C', components, out);
 }
 
-NameStatus normalizeOnDrive(std::string_view fileSpec, char drive,
-                            const std::optional<std::vector<std::string>>& hostDirectory,
-                            NormalizedName& out) {
+NameStatus fullFormOnDrive(std::string_view fileSpec, char drive,
+                           const std::optional<std::vector<std::string>>& hostDirectory,
+                           NormalizedName& out) {
   out = NormalizedName{};
   out.drive = drive;
   std::string_view rest;

@@ -58,14 +58,14 @@ NameDrive nameDrive(std::string_view fileSpec);
 // name gets the drive's current directory in front, given by the host as
 // its components below the drive's root (host bytes), or nothing when the
 // host cannot report it.
-NameStatus normalizeOnDrive(std::string_view fileSpec, char drive,
-                            const std::optional<std::vector<std::string>>& hostDirectory,
-                            NormalizedName& out);
+NameStatus fullFormOnDrive(std::string_view fileSpec, char drive,
+                           const std::optional<std::vector<std::string>>& hostDirectory,
+                           NormalizedName& out);
 
 // The same for a host with the one drive C: whose root is "/", the working
 // directory given as a host path ("/" between its components), or nothing.
-NameStatus normalizeName(std::string_view fileSpec, const std::optional<std::string>& hostDirectory,
-                         NormalizedName& out);
+NameStatus fullFormOnOneDrive(std::string_view fileSpec,
+                              const std::optional<std::string>& hostDirectory, NormalizedName& out);
 
 // The DOS form of a host directory entry's name (UTF-8), or nothing when the
 // name rules refuse it (dot-files among them) or it has no CP932 form.

@@ -1,6 +1,6 @@
-// The host file system under DOS names: resolving a normalised name one
-// component at a time, opening, creating, reading and writing files, and
-// finding the first file that matches a name, wildcards allowed.
+// The host file system under DOS names: the full form of a name on the
+// host's drives, and reading, writing and closing open files. Resolving a
+// name, opening it and searching are in resolver.h.
 #pragma once
 
 #include <cstddef>
@@ -52,16 +52,8 @@ std::optional<std::string> currentDirectory();
 
 // Brings a file name as written (CP932) to its full form on the host's
 // drives; a relative name gets the drive's current directory in front.
-NameStatus normalizeName(std::string_view fileSpec, NormalizedName& out);
+NameStatus fullFormOnHost(std::string_view fileSpec, NormalizedName& out);
 
-// Resolves every directory of the name (PathNotFound when one is missing or
-// ambiguous) and looks the last component up.
-HostStatus resolveFile(const NormalizedName& name, ResolvedFile& out);
-
-HostStatus openForInput(const ResolvedFile& file, int& fd);
-// An existing regular file is opened for writing without being cut; a
-// missing one is created exclusively under the name as the program spelled it.
-HostStatus openForOutput(const ResolvedFile& file, int& fd);
 HostStatus cutToEmpty(int fd);
 HostStatus readBlock(int fd, char* buffer, std::size_t size, std::size_t& got);
 // Writes as much as the host takes; written tells how much.
@@ -73,9 +65,5 @@ HostStatus fileIdentity(int fd, FileIdentity& out);
 // The host's own words for the error of the last host call that failed
 // ("No space left on device"); asked right after the call, before any other.
 std::string hostErrorText();
-
-// The DOS form of the first regular file, in byte order of host names, that
-// the name matches (with "*.*" when the last component is empty), or empty.
-std::string findFirstMatch(const NormalizedName& name);
 
 }  // namespace tormex::platform

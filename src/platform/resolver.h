@@ -29,9 +29,20 @@ struct HostEntry {
   std::optional<EntryFacts> facts;
 };
 
-// The host calls that the rules stand on, one set for each kind of host.
-// The rules themselves are those of hostfs.h: resolveFile, openForInput,
-// openForOutput and findFirstMatch.
+// Resolves every directory of the name (PathNotFound when one is missing or
+// ambiguous) and looks the last component up.
+HostStatus resolveFile(const NormalizedName& name, ResolvedFile& out);
+
+HostStatus openForInput(const ResolvedFile& file, int& fd);
+// An existing regular file is opened for writing without being cut; a
+// missing one is created exclusively under the name as the program spelled it.
+HostStatus openForOutput(const ResolvedFile& file, int& fd);
+
+// The DOS form of the first regular file, in byte order of host names, that
+// the name matches (with "*.*" when the last component is empty), or empty.
+std::string findFirstMatch(const NormalizedName& name);
+
+// The host calls that the rules above stand on, one set for each kind of host.
 namespace host {
 
 // The separator between the components of a host path.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/hostfs.h"
+#include "platform/resolver.h"
 #include "textio/console.h"
 #include "textio/filespec.h"
 #include "textio/inputcheck.h"
@@ -446,7 +447,7 @@ void openChannel(std::string_view name, int channel, ChannelMode mode, CallSite 
   if (!inRange(channel) || name.empty()) {
     raiseFailure(FailureCode::BadFileNameOrNumber, name.empty() ? "the name is empty" : "", site);
   }
-  const platform::NormalizedName normalized = normalizeFileName(name, site);
+  const platform::NormalizedName normalized = fullFileName(name, site);
   // What the explanation of a refusal says: the file, and why.
   std::string target = forPeople(normalized.text);
   const auto refuse = [&](FailureCode code, std::string_view reason) {

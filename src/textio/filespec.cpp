@@ -1,12 +1,13 @@
 #include "textio/filespec.h"
 
 #include "platform/hostfs.h"
+#include "platform/resolver.h"
 
 namespace tormex {
 
-platform::NormalizedName normalizeFileName(std::string_view fileSpec, CallSite site) {
+platform::NormalizedName fullFileName(std::string_view fileSpec, CallSite site) {
   platform::NormalizedName name;
-  const platform::NameStatus status = platform::normalizeName(fileSpec, name);
+  const platform::NameStatus status = platform::fullFormOnHost(fileSpec, name);
   if (status == platform::NameStatus::Ok) return name;
   Failure failure{status == platform::NameStatus::BadFileName ? FailureCode::BadFileName
                                                               : FailureCode::DeviceUnavailable,
@@ -16,18 +17,18 @@ platform::NormalizedName normalizeFileName(std::string_view fileSpec, CallSite s
   throw failure;
 }
 
-Text detail::normalizeFileSpec(std::string_view fileSpec, CallSite site) {
-  return normalizeFileName(fileSpec, site).text;
+Text detail::fullFileNameText(std::string_view fileSpec, CallSite site) {
+  return fullFileName(fileSpec, site).text;
 }
 
 Text findFirstFile(std::string_view fileSpec, CallSite site) {
   // Nothing found, for whatever reason the host gives, is the empty text.
-  return platform::findFirstMatch(normalizeFileName(fileSpec, site));
+  return platform::findFirstMatch(fullFileName(fileSpec, site));
 }
 
 std::string whyNoFile(std::string_view fileSpec) {
   platform::NormalizedName name;
-  if (platform::normalizeName(fileSpec, name) != platform::NameStatus::Ok) {
+  if (platform::fullFormOnHost(fileSpec, name) != platform::NameStatus::Ok) {
     return quotedForPeople(fileSpec) + " is no DOS name: " + forPeople(name.refusal);
   }
   platform::ResolvedFile file;

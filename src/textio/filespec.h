@@ -12,8 +12,8 @@ namespace tormex {
 // The full form of a file name (drive, directory and 8.3 components,
 // letters upper-cased) with the components that the host layer resolves.
 // "Bad file name" or "Device unavailable" otherwise.
-platform::NormalizedName normalizeFileName(std::string_view fileSpec,
-                                           CallSite site = CallSite::current());
+platform::NormalizedName fullFileName(std::string_view fileSpec,
+                                      CallSite site = CallSite::current());
 
 // For an explanation of a name that matches no file: the host path that was
 // looked at and why it is no file ("/data/SOKUTEI.TXT does not exist").
@@ -24,7 +24,7 @@ Text findFirstFile(std::string_view fileSpec, CallSite site = CallSite::current(
 
 namespace detail {
 // The full form alone, for the tests and the fuzz target of the name rules.
-Text normalizeFileSpec(std::string_view fileSpec, CallSite site = CallSite::current());
+Text fullFileNameText(std::string_view fileSpec, CallSite site = CallSite::current());
 }  // namespace detail
 
 }  // namespace tormex

@@ -130,6 +130,4 @@ Text detail::environmentEntry(int n, CallSite site) {
   return index < entries.size() ? entries[index] : Text{};
 }
 
-std::vector<Text> environmentEntries() { return platform::programEnvironment(); }
-
 }  // namespace tormex

@@ -41,14 +41,12 @@ Text trimRight(std::string_view text);
 Text upperCase(std::string_view text);
 bool textEquals(std::string_view a, std::string_view b);
 Text concatenate(std::string_view a, std::string_view b, CallSite site = CallSite::current());
-// Every entry of the environment, however many there are.
-std::vector<Text> environmentEntries();
 
 // Fails with "Out of string space" when a text would exceed 32,767 bytes.
 void requireTextLength(std::size_t length, CallSite site = CallSite::current());
 
 // The primitives of the text set that the program reaches by other routes
-// (the views above, byte comparison, environmentEntries). Not for program
+// (the views above, byte comparison, the environment's entries). Not for program
 // code: they are here for the tests, which hold each to its rules and the
 // views to the same rules through middlePart.
 namespace detail {

@@ -102,7 +102,7 @@ const NormalCase kNormalCases[] = {
 TEST(NormalizeName, Table) {
   for (const auto& c : kNormalCases) {
     NormalizedName name;
-    const NameStatus status = normalizeName(c.fileSpec, kWork, name);
+    const NameStatus status = fullFormOnOneDrive(c.fileSpec, kWork, name);
     if (c.text == nullptr) {
       EXPECT_EQ(status, c.status) << c.fileSpec;
       continue;
@@ -117,8 +117,9 @@ TEST(NormalizeName, Table) {
 TEST(NormalizeName, ComponentsKeepSpellingAndShape) {
   NormalizedName name;
   // 売上 as the working directory's last component.
-  ASSERT_EQ(normalizeName("Sub\\abcdefghij", std::string("/home/\xe5\xa3\xb2\xe4\xb8\x8a"), name),
-            NameStatus::Ok);
+  ASSERT_EQ(
+      fullFormOnOneDrive("Sub\\abcdefghij", std::string("/home/\xe5\xa3\xb2\xe4\xb8\x8a"), name),
+      NameStatus::Ok);
   EXPECT_EQ(name.text, "C:\\home\\\x94\x84\x8f\xe3\\SUB\\ABCDEFGH.IJ");
   ASSERT_EQ(name.components.size(), 4u);
   const auto& home = name.components[0];
@@ -138,15 +139,16 @@ TEST(NormalizeName, ComponentsKeepSpellingAndShape) {
 
 TEST(NormalizeName, HostDirectoryNamesAreNotShaped) {
   NormalizedName name;
-  ASSERT_EQ(normalizeName("x", std::string("/a.b.c/.local/long name here"), name), NameStatus::Ok);
+  ASSERT_EQ(fullFormOnOneDrive("x", std::string("/a.b.c/.local/long name here"), name),
+            NameStatus::Ok);
   EXPECT_EQ(name.text, "C:\\a.b.c\\.local\\long name here\\X");
 }
 
 TEST(NormalizeName, WorkingDirectoryThatCannotBeRead) {
   NormalizedName name;
-  EXPECT_EQ(normalizeName("x", std::nullopt, name), NameStatus::DeviceUnavailable);
-  EXPECT_EQ(normalizeName("C:", std::nullopt, name), NameStatus::DeviceUnavailable);
-  EXPECT_EQ(normalizeName("\\x", std::nullopt, name), NameStatus::Ok);
+  EXPECT_EQ(fullFormOnOneDrive("x", std::nullopt, name), NameStatus::DeviceUnavailable);
+  EXPECT_EQ(fullFormOnOneDrive("C:", std::nullopt, name), NameStatus::DeviceUnavailable);
+  EXPECT_EQ(fullFormOnOneDrive("\\x", std::nullopt, name), NameStatus::Ok);
 }
 
 TEST(NormalizeName, OtherDrives) {
@@ -161,7 +163,7 @@ TEST(NormalizeName, OtherDrives) {
   };
   for (const auto& c : cases) {
     NormalizedName name;
-    const NameStatus status = normalizeOnDrive(c.fileSpec, c.drive, work, name);
+    const NameStatus status = fullFormOnDrive(c.fileSpec, c.drive, work, name);
     if (c.text == nullptr) {
       EXPECT_EQ(status, NameStatus::DeviceUnavailable) << c.fileSpec;
       continue;
@@ -200,7 +202,7 @@ TEST(NormalizeName, LengthLimit) {
   };
   for (const auto& c : cases) {
     NormalizedName name;
-    EXPECT_EQ(normalizeName(c.fileSpec, kWork, name),
+    EXPECT_EQ(fullFormOnOneDrive(c.fileSpec, kWork, name),
               c.accepted ? NameStatus::Ok : NameStatus::BadFileName)
         << c.fileSpec.size();
   }
@@ -227,7 +229,7 @@ TEST(NormalizeName, WorkingDirectoryCountsAsTheRoot) {
   for (const std::string& directory : {std::string("/"), std::string("/work"), deep}) {
     for (const auto& c : cases) {
       NormalizedName name;
-      EXPECT_EQ(normalizeName(c.fileSpec, directory, name),
+      EXPECT_EQ(fullFormOnOneDrive(c.fileSpec, directory, name),
                 c.accepted ? NameStatus::Ok : NameStatus::BadFileName)
           << directory << " " << c.fileSpec.size();
       if (c.accepted && directory == deep) {

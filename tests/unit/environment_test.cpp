@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -17,17 +18,31 @@ struct Lookup {
   Text name;
 };
 
-Lookup lookUpIn(std::vector<std::string> entries, const std::string& name) {
+// Runs f in an environment of exactly the given host entries.
+template <typename F>
+void inEnvironment(std::vector<std::string> entries, F f) {
   std::vector<char*> block;
   for (auto& entry : entries) block.push_back(entry.data());
   block.push_back(nullptr);
   char** saved = environ;
   environ = block.data();
+  f();
+  environ = saved;
+}
+
+Lookup lookUpIn(std::vector<std::string> entries, const std::string& name) {
   Lookup result;
   result.name = name;
-  result.value = environmentValue(result.name);
-  environ = saved;
+  inEnvironment(std::move(entries), [&] { result.value = environmentValue(result.name); });
   return result;
+}
+
+TEST(EnvironmentEntries, EveryEntryInTheHostsOrder) {
+  std::vector<Text> entries;
+  inEnvironment({"COMSPEC=A:\\COMMAND.COM", "TMP=C:\\TMP", "NOEQUALS", "VELKA=C:\\TOOLS"},
+                [&] { entries = environmentEntries(); });
+  EXPECT_EQ(entries, (std::vector<Text>{"COMSPEC=A:\\COMMAND.COM", "TMP=C:\\TMP", "NOEQUALS",
+                                        "VELKA=C:\\TOOLS"}));
 }
 
 TEST(EnvironmentValue, Table) {

@@ -24,10 +24,10 @@ TEST(NormalizeFileSpec, GivesTheFullForm) {
   for (char& c : here) {
     if (c == '/') c = '\\';
   }
-  EXPECT_EQ(detail::normalizeFileSpec("result.dat"), here + "RESULT.DAT");
-  EXPECT_EQ(detail::normalizeFileSpec(""), here);
-  EXPECT_EQ(detail::normalizeFileSpec("c:/tools//tormex.mem"), "C:\\TOOLS\\TORMEX.MEM");
-  EXPECT_EQ(detail::normalizeFileSpec("\\a\\.."), "C:\\");
+  EXPECT_EQ(detail::fullFileNameText("result.dat"), here + "RESULT.DAT");
+  EXPECT_EQ(detail::fullFileNameText(""), here);
+  EXPECT_EQ(detail::fullFileNameText("c:/tools//tormex.mem"), "C:\\TOOLS\\TORMEX.MEM");
+  EXPECT_EQ(detail::fullFileNameText("\\a\\.."), "C:\\");
 }
 
 TEST(NormalizeFileSpec, RaisesAtTheCallersSite) {
@@ -41,7 +41,7 @@ TEST(NormalizeFileSpec, RaisesAtTheCallersSite) {
   };
   for (const auto& c : cases) {
     const CallSite here = CallSite::current();
-    const auto failure = failureOf([&] { detail::normalizeFileSpec(c.fileSpec, here); });
+    const auto failure = failureOf([&] { detail::fullFileNameText(c.fileSpec, here); });
     EXPECT_EQ(failure, c.code) << c.fileSpec;
     EXPECT_EQ(failure.site.line(), here.line()) << c.fileSpec;
     const auto found = failureOf([&] { findFirstFile(c.fileSpec, here); });
@@ -136,7 +136,7 @@ TEST_F(FindFirstFile, AbsoluteNamesAndADeepWorkingDirectory) {
   test::writeFile(deep / "result.sr", "x");
   WorkingDirectory cwd(deep);
   EXPECT_EQ(findFirstFile("result.sr"), "RESULT.SR");
-  EXPECT_GT(detail::normalizeFileSpec("result.sr").size(), 600u);
+  EXPECT_GT(detail::fullFileNameText("result.sr").size(), 600u);
 }
 
 }  // namespace

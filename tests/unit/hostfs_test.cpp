@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "platform/hostconsole.h"
+#include "platform/resolver.h"
 #include "support/testsupport.h"
 
 namespace tormex::platform {
@@ -30,7 +31,7 @@ std::string dosName(const fs::path& directory, const std::string& relative) {
 
 HostStatus resolve(const std::string& fileSpec, ResolvedFile& file) {
   NormalizedName name;
-  EXPECT_EQ(normalizeName(fileSpec, name), NameStatus::Ok) << fileSpec;
+  EXPECT_EQ(fullFormOnHost(fileSpec, name), NameStatus::Ok) << fileSpec;
   return resolveFile(name, file);
 }
 

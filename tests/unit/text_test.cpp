@@ -140,8 +140,6 @@ TEST(EnvironmentEntry, GivesTheWholeEntryFromOneTo255) {
   EXPECT_EQ(detail::environmentEntry(255), "");
   EXPECT_EQ(failureOf([] { detail::environmentEntry(0); }), FailureCode::IllegalFunctionCall);
   EXPECT_EQ(failureOf([] { detail::environmentEntry(256); }), FailureCode::IllegalFunctionCall);
-  EXPECT_EQ(environmentEntries(),
-            (std::vector<Text>{"COMSPEC=A:\\COMMAND.COM", "TMP=C:\\TMP", "VELKA=C:\\TOOLS"}));
 }
 #endif
 

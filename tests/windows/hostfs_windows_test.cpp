@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/hostenv.h"
+#include "platform/resolver.h"
 #include "support/testsupport.h"
 
 namespace tormex::platform {
@@ -22,7 +23,7 @@ using test::WorkingDirectory;
 
 NormalizedName normalized(const std::string& fileSpec) {
   NormalizedName name;
-  EXPECT_EQ(normalizeName(fileSpec, name), NameStatus::Ok) << fileSpec;
+  EXPECT_EQ(fullFormOnHost(fileSpec, name), NameStatus::Ok) << fileSpec;
   return name;
 }
 
@@ -55,20 +56,20 @@ TEST(WindowsNames, DrivesAreTheHostsDrives) {
   const std::string cwd = fs::current_path().string();
   const char current = cwd[0];
   NormalizedName name;
-  ASSERT_EQ(normalizeName("data.txt", name), NameStatus::Ok);
+  ASSERT_EQ(fullFormOnHost("data.txt", name), NameStatus::Ok);
   const std::string root{current, ':', '\\'};
   EXPECT_EQ(name.text.substr(0, 3), root);
   EXPECT_EQ(name.drive, current);
   // Wine's Z: is the host's root.
-  ASSERT_EQ(normalizeName("z:\\tmp\\x.txt", name), NameStatus::Ok);
+  ASSERT_EQ(fullFormOnHost("z:\\tmp\\x.txt", name), NameStatus::Ok);
   EXPECT_EQ(name.text, "Z:\\TMP\\X.TXT");
   const char missing = missingDrive();
   ASSERT_NE(missing, 0);
   const std::string relative{missing, ':', 'x'};
   const std::string absolute{missing, ':', '\\', 'x'};
-  EXPECT_EQ(normalizeName(relative, name), NameStatus::DeviceUnavailable);
-  EXPECT_EQ(normalizeName(absolute, name), NameStatus::DeviceUnavailable);
-  EXPECT_EQ(normalizeName("1:x", name), NameStatus::DeviceUnavailable);
+  EXPECT_EQ(fullFormOnHost(relative, name), NameStatus::DeviceUnavailable);
+  EXPECT_EQ(fullFormOnHost(absolute, name), NameStatus::DeviceUnavailable);
+  EXPECT_EQ(fullFormOnHost("1:x", name), NameStatus::DeviceUnavailable);
 }
 
 // In a working directory sub of the share: what names without and with a

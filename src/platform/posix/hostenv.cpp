@@ -43,7 +43,7 @@ std::optional<std::string> dosDirectory(std::string_view hostDirectory) {
     if (c == '/') c = '\\';
   }
   NormalizedName name;
-  if (normalizeName(directory + "\\FILENAME.EXT", name) != NameStatus::Ok || name.hasWildcards) {
+  if (fullFormOnHost(directory + "\\FILENAME.EXT", name) != NameStatus::Ok || name.hasWildcards) {
     return std::nullopt;
   }
   return std::move(directory);

@@ -258,12 +258,12 @@ std::optional<std::string> currentDirectory() {
   return path;
 }
 
-NameStatus normalizeName(std::string_view fileSpec, NormalizedName& out) {
+NameStatus fullFormOnHost(std::string_view fileSpec, NormalizedName& out) {
   // The working directory is asked for only when the name starts in it.
   const NameDrive drive = nameDrive(fileSpec);
   const bool onC = drive.valid && (drive.letter == 0 || drive.letter == 'C');
-  if (!onC || !drive.relative) return normalizeName(fileSpec, std::nullopt, out);
-  return normalizeName(fileSpec, currentDirectory(), out);
+  if (!onC || !drive.relative) return fullFormOnOneDrive(fileSpec, std::nullopt, out);
+  return fullFormOnOneDrive(fileSpec, currentDirectory(), out);
 }
 
 HostStatus cutToEmpty(int fd) {

@@ -248,7 +248,7 @@ std::optional<std::string> currentDirectory() {
   }
 }
 
-NameStatus normalizeName(std::string_view fileSpec, NormalizedName& out) {
+NameStatus fullFormOnHost(std::string_view fileSpec, NormalizedName& out) {
   out = NormalizedName{};
   const NameDrive drive = nameDrive(fileSpec);
   if (!drive.valid) return NameStatus::DeviceUnavailable;
@@ -278,7 +278,7 @@ NameStatus normalizeName(std::string_view fileSpec, NormalizedName& out) {
   }
   std::optional<std::vector<std::string>> directory;
   if (base) directory = base->components;
-  const NameStatus status = normalizeOnDrive(fileSpec, letter, directory, out);
+  const NameStatus status = fullFormOnDrive(fileSpec, letter, directory, out);
   if (base) out.hostRoot = base->root;
   return status;
 }

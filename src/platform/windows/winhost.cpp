@@ -76,8 +76,8 @@ bool usableDirectory(const std::string& directory, DWORD drives) {
   if (!drive.valid) return false;
   if (drive.letter != 0 && (drives & (DWORD{1} << (drive.letter - 'A'))) == 0) return false;
   NormalizedName name;
-  return normalizeOnDrive(directory + "\\FILENAME.EXT", drive.letter != 0 ? drive.letter : 'C',
-                          std::vector<std::string>{}, name) == NameStatus::Ok &&
+  return fullFormOnDrive(directory + "\\FILENAME.EXT", drive.letter != 0 ? drive.letter : 'C',
+                         std::vector<std::string>{}, name) == NameStatus::Ok &&
          !name.hasWildcards;
 }
 
