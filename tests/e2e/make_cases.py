@@ -74,29 +74,10 @@ MODEL = [
 ]
 
 # What every output file made from MODEL starts with: H3, H12 and H24 as 0,
-# the first two pair values, the first kind as 1.
-MODEL_OUT = [
-    "Sorem DATA  Ver 2.0",
-    "      1.000      4.000      0.000",
-    "      1.000     12.500      0.250",
-    "    100.000     -3.750      0.000",
-    ZEROS,
-    ZEROS,
-    ZEROS,
-    ZEROS,
-    ZEROS,
-    ZEROS,
-    "      0.000      0.000      2.500",
-    "   10   20",
-    "       1       1       0       0",
-    "   1   8   9   8  17   8  25   8",
-    "@",
-    "#####.##",
-    "@",
-    "@",
-    "NOTE ONE",
-    "測定データ　第１回",
-]
+# the first two pair values, the first kind as 1. The C++ tests take their
+# template from the same file.
+MODEL_OUT = (pathlib.Path(__file__).resolve().parent / "model-header.txt").read_text(
+    encoding="utf-8").splitlines()
 
 # Record lines of MODEL with the default settings (field 1 numeric through
 # "#####.##", field 2 as text, column 4 the default "-").

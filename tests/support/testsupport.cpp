@@ -87,27 +87,18 @@ std::string crLfLines(const std::vector<std::string>& lines) {
 }
 
 const std::vector<std::string>& fourColumnTemplateLines() {
-  static const std::vector<std::string> lines = {
-      "Sorem DATA  Ver 2.0",
-      "      1.000      4.000      0.000",
-      "      0.000     12.500      0.250",
-      "    100.000     -3.750      0.000",
-      "      0.000      0.000      0.000",
-      "      0.000      0.000      0.000",
-      "      0.000      0.000      0.000",
-      "      0.000      0.000      0.000",
-      "      0.000      0.000      0.000",
-      "      0.000      0.000      0.000",
-      "      0.000      0.000      2.500",
-      "   10   20",
-      "       1       1       0       0",
-      "   1   8   9   8  17   8  25   8",
-      "@",
-      "#####.##",
-      "@",
-      "@",
-      "NOTE ONE",
-  };
+  // The header that the end-to-end cases' outputs start with, but with H4
+  // (the first value of its third line) at 0: the note lines number
+  // round(H1 + H4), so the one note line kept, plain ASCII like every line
+  // before it, is the last.
+  static const std::vector<std::string> lines = [] {
+    std::istringstream in(readFile(sourceDir() / "tests" / "e2e" / "model-header.txt"));
+    std::vector<std::string> header;
+    for (std::string line; std::getline(in, line);) header.push_back(line);
+    header.at(2).replace(0, 11, "      0.000");
+    header.pop_back();
+    return header;
+  }();
   return lines;
 }
 

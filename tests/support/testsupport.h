@@ -114,7 +114,8 @@ std::string crLfLines(const std::vector<std::string>& lines);
 // share, in the writer's own layout (H3, H12 and H24 at 0, two pair values),
 // so that its 19 lines are exactly the header part of every output file:
 // column 2 numeric ("#####.##"), the others whole-text fields, fields of
-// eight bytes in the layout, one note line.
+// eight bytes in the layout, one note line. Made from
+// tests/e2e/model-header.txt, the header of the end-to-end cases' outputs.
 const std::vector<std::string>& fourColumnTemplateLines();
 
 // A minimal environment for runs: a PATH without the settings file.
