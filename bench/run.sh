@@ -25,6 +25,7 @@
 #   TORMEX_BENCH_DIR   where workloads and results go (default out/bench)
 #   TORMEX_BENCH_CALLGRIND_LINES  the size of the callgrind workload (default
 #                      200000; 0 leaves the count out)
+#   TORMEX_JOBS        parallel jobs of the builds (default: the number of CPUs)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 lines=${1:-1000000}
@@ -39,7 +40,7 @@ counted_lines=${TORMEX_BENCH_CALLGRIND_LINES:-200000}
 echo "== Building the release binary in build-release"
 cmake -S "$root" -B "$root/build-release" -DCMAKE_BUILD_TYPE=Release \
   -DTORMEX_BENCH=ON -DTORMEX_TESTS=OFF >/dev/null
-cmake --build "$root/build-release" -j"$(nproc)" --target tormex make_workload >/dev/null
+cmake --build "$root/build-release" -j"${TORMEX_JOBS:-$(nproc)}" --target tormex make_workload >/dev/null
 tormex=$root/build-release/tormex
 generator=$root/build-release/bench/make_workload
 converter_awk=$root/bench/awk/convert.awk
@@ -55,7 +56,7 @@ if [ ! -x "$baseline_dir/build/tormex" ]; then
   mkdir -p "$baseline_dir/src"
   git -C "$root" archive "$baseline_rev" | tar -x -C "$baseline_dir/src"
   cmake -S "$baseline_dir/src" -B "$baseline_dir/build" -DCMAKE_BUILD_TYPE=Release -DTORMEX_TESTS=OFF >/dev/null
-  cmake --build "$baseline_dir/build" -j"$(nproc)" --target tormex >/dev/null
+  cmake --build "$baseline_dir/build" -j"${TORMEX_JOBS:-$(nproc)}" --target tormex >/dev/null
 fi
 baseline=$baseline_dir/build/tormex
 

@@ -28,7 +28,8 @@ set(TORMEX_SOURCE_NUMBERS
   messages.cpp        3A
   picturelanguage.cpp 3B
   digits.cpp          3C
-  layout.cpp          3D)
+  layout.cpp          3D
+  quoting.cpp         3E)
 
 # Writes the table of the given targets' sources that have a number, as
 # entries of termination.cpp's table, into output: the file's name, its

@@ -8,6 +8,7 @@
 #
 #   FUZZ_SECONDS   seconds per target (default 60)
 #   FUZZ_TARGETS   targets to run (default: all)
+#   TORMEX_JOBS    parallel jobs of the build (default: the number of CPUs)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -24,7 +25,7 @@ fi
 echo "== fuzz build in build-fuzz"
 CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTORMEX_FUZZ=ON \
   -DTORMEX_TESTS=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target $targets
+cmake --build "$build" -j"${TORMEX_JOBS:-$(nproc)}" --target $targets
 
 # The longest input each target takes: beyond the limits the program looks
 # at (128 bytes of a number, 255 of a field, 129 of a name, a line past

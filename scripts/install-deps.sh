@@ -3,23 +3,30 @@
 # need and that a fresh machine may lack. Idempotent: installs only what is
 # missing.
 set -euo pipefail
-# Usage: install-deps.sh [test|bench|fuzz|windows|arm64]. "test" (the default) is what the
-# build and the tests need (lintian and hardening-check for the package tests); "bench" adds the benchmark tools, "fuzz" clang,
-# "windows" the mingw-w64 cross compiler, Wine and the installer's tools (msitools, wixl,
-# faketime, unzip), "arm64" the ARM64 cross build's packages.
+# Usage: install-deps.sh [build|test|bench|fuzz|windows|arm64]. "build" is
+# what building the program alone needs (scripts/run-example.sh); "test" (the
+# default) is what the build and the tests need (lintian and hardening-check
+# for the package tests); "bench" adds the benchmark tools, "fuzz" clang,
+# "windows" the mingw-w64 cross compiler, Wine and the installer's tools
+# (msitools, wixl, faketime, unzip), "arm64" the ARM64 cross build's packages.
 group=${1:-test}
 # package:command-or-file-that-shows-it-is-there
 needed=(
   cmake:cmake
   g++:g++
-  libgtest-dev:/usr/include/gtest/gtest.h
-  groff-base:groff
-  man-db:man
-  dpkg-dev:dpkg-shlibdeps
-  locales:/usr/share/i18n/charmaps/SHIFT_JIS.gz
-  clang-format:clang-format
 )
+if [ "$group" != build ]; then
+  needed+=(
+    libgtest-dev:/usr/include/gtest/gtest.h
+    groff-base:groff
+    man-db:man
+    dpkg-dev:dpkg-shlibdeps
+    locales:/usr/share/i18n/charmaps/SHIFT_JIS.gz
+    clang-format:clang-format
+  )
+fi
 case "$group" in
+  build) ;;
   test) needed+=(lintian:lintian devscripts:hardening-check) ;;
   bench)
     needed+=(
@@ -55,7 +62,7 @@ case "$group" in
     )
     ;;
   *)
-    echo "usage: $0 [test|bench|fuzz|windows|arm64]" >&2
+    echo "usage: $0 [build|test|bench|fuzz|windows|arm64]" >&2
     exit 2
     ;;
 esac

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Builds tormex and converts the example in examples/ in a fresh copy under
-# out/example, then lists what it wrote.
+# Builds tormex (without its tests, in build-example) and converts the
+# example in examples/ in a fresh copy under out/example, then lists what it
+# wrote. Installs what the build needs first (scripts/install-deps.sh
+# build). TORMEX_JOBS sets the parallel jobs (default: the number of CPUs).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)" --target tormex >/dev/null
+"$root/scripts/install-deps.sh" build
+cmake -S . -B build-example -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTORMEX_TESTS=OFF >/dev/null
+cmake --build build-example -j"${TORMEX_JOBS:-$(nproc)}" --target tormex >/dev/null
 work="$root/out/example"
 rm -rf "$work"
 mkdir -p "$work"
@@ -15,9 +18,9 @@ status=0
 if [ -t 1 ]; then
   # On a terminal the program shows its Shift-JIS text in the terminal's own
   # character set.
-  (cd "$work" && env -u VELKA "$root/build/tormex") || status=$?
+  (cd "$work" && env -u VELKA "$root/build-example/tormex") || status=$?
 else
-  (cd "$work" && env -u VELKA "$root/build/tormex" >"$work/console.out") || status=$?
+  (cd "$work" && env -u VELKA "$root/build-example/tormex" >"$work/console.out") || status=$?
   iconv -f CP932 -t UTF-8 -c <"$work/console.out" || true
 fi
 echo

@@ -2,16 +2,41 @@
 # Builds tormex twice, plainly and with the address and undefined-behaviour
 # sanitizers, and runs every test in both builds; then builds it a third time
 # with the sanitizers and the fault seam in the host layer and runs the fault
-# loop. Exits non-zero on any failure. TORMEX_JOBS sets the parallel jobs
-# (default: the number of CPUs).
+# loop. Ends with one line, "N passed, N failed" (each test of each build,
+# the format check, and a build that fails counting as one), and exits
+# non-zero on any failure. TORMEX_JOBS sets the parallel jobs (default: the
+# number of CPUs).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 jobs=${TORMEX_JOBS:-$(nproc)}
 "$root/scripts/install-deps.sh"
-# Every C++ source keeps the project's .clang-format.
+passed=0
+failed=0
+# Adds the counts of a ctest run, from its log, to the summary; a run that
+# gives no count (it could not start) counts as one failure.
+count() {
+  local line
+  line=$(grep -E '[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$1" | tail -1 || true)
+  if [ -z "$line" ]; then
+    failed=$((failed + 1))
+    return
+  fi
+  local total fails
+  total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$line")
+  fails=$(sed -E 's/.* ([0-9]+) tests? failed out of.*/\1/' <<<"$line")
+  passed=$((passed + total - fails))
+  failed=$((failed + fails))
+}
+# Every C++ source keeps the project's .clang-format: one check.
 echo "== clang-format"
-git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
+if git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror; then
+  passed=$((passed + 1))
+else
+  failed=$((failed + 1))
+fi
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
 for config in plain sanitize faults; do
   dir="build"
   flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
@@ -23,7 +48,13 @@ for config in plain sanitize faults; do
     flags+=(-DTORMEX_SANITIZE=ON -DTORMEX_FAULT_INJECTION=ON)
   fi
   echo "== $config build in $dir"
-  cmake -S . -B "$dir" "${flags[@]}" >/dev/null
-  cmake --build "$dir" -j"$jobs"
-  (cd "$dir" && ctest --output-on-failure -j"$jobs")
+  # A build that fails counts as one failure; its tests are not run.
+  if ! { cmake -S . -B "$dir" "${flags[@]}" >/dev/null && cmake --build "$dir" -j"$jobs"; }; then
+    failed=$((failed + 1))
+    continue
+  fi
+  (cd "$dir" && ctest --output-on-failure -j"$jobs") 2>&1 | tee "$log" || true
+  count "$log"
 done
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]

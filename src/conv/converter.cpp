@@ -9,10 +9,13 @@
 #include <optional>
 #include <string_view>
 
+#include "conv/settings.h"
 #include "conv/writer.h"
 #include "textio/channels.h"
 #include "textio/console.h"
+#include "textio/messages.h"
 #include "textio/pictures.h"
+#include "textio/quoting.h"
 #include "textio/rounding.h"
 
 namespace tormex {
@@ -42,10 +45,30 @@ constexpr std::string_view kNameTooLong =
 
 // The program's own message, then what standard error says about it.
 [[noreturn]] void endWithMessage(std::string_view subject, std::string_view message,
-                                 const std::string& explanation) {
+                                 const std::string& explanation,
+                                 const std::vector<Note>& notes = {}) {
   writeText(toConsole, concatenate(subject, message), true);
   explain(explanation);
+  for (const Note& note : notes) explain(noteLine(note.place, note.words));
   endAfterMessage();
+}
+
+// Where the template's items were read, for explanations: the file and
+// the line and column of each header value, column kind and picture.
+struct TemplatePlaces {
+  std::string hostPath;
+  std::array<std::pair<std::uint32_t, std::uint32_t>, 31> header{};
+  std::array<std::pair<std::uint32_t, std::uint32_t>, kMaxColumns + 1> kind{};
+  std::array<std::pair<std::uint32_t, std::uint32_t>, kMaxColumns + 1> picture{};
+
+  FilePlace of(const std::pair<std::uint32_t, std::uint32_t>& at) const {
+    return FilePlace{hostPath, at.first, at.second};
+  }
+};
+
+std::pair<std::uint32_t, std::uint32_t> readPlace(int channel) {
+  const FilePlace place = lastReadPlace(channel);
+  return {place.line, place.column};
 }
 
 // A number for an explanation: as short as it is exact, "4", "0.5", "1e+10".
@@ -77,41 +100,73 @@ bool headerFitsTables(const ProfileHeader& header) {
 }
 
 // Which of the header's counts does not fit, for the explanation.
-std::string headerRangeExplanation(const ProfileHeader& header) {
+std::string headerRangeExplanation(const ProfileHeader& header, const TemplatePlaces& places) {
   const Extended h2 = header.headerValues[2];
   const Extended h3 = header.headerValues[3];
-  const std::string file(channelHostPath(kTemplateChannel));
+  const std::string h2Text = numberForPeople(header.headerValues[2]);
   if (!roundsAbove(h2, 0)) {
-    return "the template " + file + " has H2 = " + numberForPeople(header.headerValues[2]) +
-           ": no column; a template has 1 to 50 columns";
+    return errorLine(
+        places.of(places.header[2]),
+        tr("the template has H2 = {1}: no column; a template has 1 to 50 columns", {h2Text}));
   }
-  if (roundsAbove(h2, kMaxColumns) || roundsAbove(2 * h2, kMaxLayoutValues)) {
-    return "the template " + file + " has H2 = " + numberForPeople(header.headerValues[2]) +
-           " columns; tormex holds at most 50";
+  if (roundsAbove(h2, kMaxColumns)) {
+    return errorLine(places.of(places.header[2]),
+                     tr("the template has H2 = {1} columns; tormex holds at most 50", {h2Text}));
+  }
+  if (roundsAbove(2 * h2, kMaxLayoutValues)) {
+    const double layouts = 2.0 * static_cast<double>(header.headerValues[2]);
+    return errorLine(
+        places.of(places.header[2]),
+        tr("the template has H2 = {1} columns, which call for 2 x H2 = {2} layout "
+           "values, {3} when rounded; tormex holds at most 100",
+           {h2Text, numberForPeople(layouts), numberForPeople(std::nearbyint(layouts))}));
   }
   if (roundsAbove(2 * h3 + 2, kMaxPairValues)) {
-    return "the template " + file + " has H3 = " + numberForPeople(header.headerValues[3]) +
-           ", which calls for 2 x H3 + 2 pair values; tormex holds at most 20 (H3 at most 9)";
+    return errorLine(places.of(places.header[3]),
+                     tr("the template has H3 = {1}, which calls for 2 x H3 + 2 pair values; "
+                        "tormex holds at most 20 (H3 at most 9)",
+                        {numberForPeople(header.headerValues[3])}));
   }
-  return "the template " + file + " has H1 + H4 = " +
-         numberForPeople(static_cast<double>(header.headerValues[1]) + header.headerValues[4]) +
-         " note lines; tormex holds at most 30";
+  return errorLine(
+      places.of(places.header[4]),
+      tr("the template has H1 + H4 = {1} note lines; tormex holds at most 30",
+         {numberForPeople(static_cast<double>(header.headerValues[1]) + header.headerValues[4])}));
 }
 
 // What a template read was reading when it failed: an item and its number.
+enum class TemplatePart { FirstLine, Version, Header, Pair, Kind, Layout, Picture, Note };
+
 struct TemplateItem {
-  const char* what = "line 1 (the format's name and version)";
+  TemplatePart what = TemplatePart::FirstLine;
   int index = 0;
 
   std::string describe() const {
-    if (index == 0) return what;
-    return what + std::to_string(index);
+    const std::string n = std::to_string(index);
+    switch (what) {
+      case TemplatePart::FirstLine:
+        return tr("line 1 (the format's name and version)");
+      case TemplatePart::Version:
+        return tr("the version at the end of line 1");
+      case TemplatePart::Header:
+        return index == 0 ? tr("the header values") : tr("header value H{1}", {n});
+      case TemplatePart::Pair:
+        return tr("pair value {1}", {n});
+      case TemplatePart::Kind:
+        return tr("the kind of column {1}", {n});
+      case TemplatePart::Layout:
+        return tr("layout value {1}", {n});
+      case TemplatePart::Picture:
+        return tr("the picture of column {1}", {n});
+      case TemplatePart::Note:
+        return tr("note line {1}", {n});
+    }
+    return {};
   }
 };
 
 // Reads items 1 to count of one kind, each with read(i), noting which is read.
 template <class Read>
-void readItems(TemplateItem& item, const char* what, Integer count, Read read) {
+void readItems(TemplateItem& item, TemplatePart what, Integer count, Read read) {
   item.what = what;
   for (int i = 1; i <= count; ++i) {
     item.index = i;
@@ -119,62 +174,76 @@ void readItems(TemplateItem& item, const char* what, Integer count, Read read) {
   }
 }
 
-void readTemplateItems(const Settings& settings, ProfileHeader& header, TemplateItem& item) {
+void readTemplateItems(const Settings& settings, ProfileHeader& header, TemplateItem& item,
+                       TemplatePlaces& places) {
+  places.hostPath = channelHostPath(kTemplateChannel);
   // Line 1 names the format; only the version at its end is examined.
   const Text firstLine = readLine(kTemplateChannel);
   const Text version = rightPart(firstLine, kVersionLength);
-  item.what = "the version at the end of line 1";
+  item.what = TemplatePart::Version;
   if (textToNumber(version) < kSupportedVersion) {
-    endWithMessage("", kUnsupportedVersion,
-                   "the template " + std::string(channelHostPath(kTemplateChannel)) +
-                       " is version " + quotedForPeople(version) +
-                       " (the last four bytes of its first line); tormex reads version 2.0 "
-                       "and later");
+    FilePlace first = lastReadPlace(kTemplateChannel);
+    first.column = 0;
+    endWithMessage(
+        "", kUnsupportedVersion,
+        errorLine(first, tr("the template is version {1} (the last four bytes of its "
+                            "first line); tormex reads version 2.0 and later",
+                            {quotedForPeople(version)})),
+        {{settingsItemPlace(settings, 6), tr("the template is named on this settings line")}});
   }
 
-  readItems(item, "header value H", kHeaderValueCount,
-            [&](int j) { readField(kTemplateChannel, header.headerValues[j]); });
+  readItems(item, TemplatePart::Header, kHeaderValueCount, [&](int j) {
+    readField(kTemplateChannel, header.headerValues[j]);
+    places.header[static_cast<std::size_t>(j)] = readPlace(kTemplateChannel);
+  });
   item.index = 0;
   if (!headerFitsTables(header)) {
-    endWithMessage(settings.templateFileName, kHeaderOutOfRange, headerRangeExplanation(header));
+    endWithMessage(settings.templateFileName, kHeaderOutOfRange,
+                   headerRangeExplanation(header, places));
   }
 
   const Integer pairs = pairCount(header);
-  readItems(item, "pair value ", pairs,
+  readItems(item, TemplatePart::Pair, pairs,
             [&](int i) { readField(kTemplateChannel, header.pairValues[i]); });
   const Integer columns = columnCount(header);
-  readItems(item, "the kind of column ", columns,
-            [&](int i) { readField(kTemplateChannel, header.columnKinds[i]); });
+  readItems(item, TemplatePart::Kind, columns, [&](int i) {
+    readField(kTemplateChannel, header.columnKinds[i]);
+    places.kind[static_cast<std::size_t>(i)] = readPlace(kTemplateChannel);
+  });
   const Integer layouts = layoutCount(header);
-  readItems(item, "layout value ", layouts,
+  readItems(item, TemplatePart::Layout, layouts,
             [&](int i) { readField(kTemplateChannel, header.columnLayout[i]); });
-  readItems(item, "the picture of column ", columns,
-            [&](int i) { readField(kTemplateChannel, header.columnPictures[i]); });
+  readItems(item, TemplatePart::Picture, columns, [&](int i) {
+    readField(kTemplateChannel, header.columnPictures[i]);
+    places.picture[static_cast<std::size_t>(i)] = readPlace(kTemplateChannel);
+  });
   const Integer notes = noteCount(header);
-  readItems(item, "note line ", notes,
+  readItems(item, TemplatePart::Note, notes,
             [&](int i) { header.noteLines[i] = readLine(kTemplateChannel); });
 }
 
-void readTemplate(const Settings& settings, ProfileHeader& header) {
+void readTemplate(const Settings& settings, ProfileHeader& header, TemplatePlaces& places) {
   try {
     openChannel(settings.templateFileName, kTemplateChannel, ChannelMode::Input);
   } catch (Failure& failure) {
-    failure.addSubject("the template named on settings line 6");
+    failure.addPlace(settingsItemPlace(settings, 6));
+    failure.addSubject(tr("the template named on settings line 6"));
     throw;
   }
   TemplateItem item;
   try {
-    readTemplateItems(settings, header, item);
+    readTemplateItems(settings, header, item, places);
   } catch (Failure& failure) {
     failure.addSubject(item.describe());
     if (failure.code == FailureCode::InputPastEndOfFile && item.index > 0 &&
-        std::string_view(item.what) != "header value H") {
+        item.what != TemplatePart::Header) {
       const double notes = static_cast<double>(header.headerValues[1]) + header.headerValues[4];
-      failure.addHint("its header calls for columns: " + numberForPeople(header.headerValues[2]) +
-                      ", pair values: " + numberForPeople(2.0 * header.headerValues[3] + 2) +
-                      ", note lines: " + numberForPeople(notes));
+      failure.addHint(
+          tr("its header calls for columns: {1}, pair values: {2}, note lines: {3}",
+             {numberForPeople(header.headerValues[2]),
+              numberForPeople(2.0 * header.headerValues[3] + 2), numberForPeople(notes)}));
     } else if (failure.code == FailureCode::InputPastEndOfFile) {
-      failure.addHint("a template holds 30 header values after its first line");
+      failure.addHint(tr("a template holds 30 header values after its first line"));
     }
     throw;
   }
@@ -224,7 +293,8 @@ struct ColumnPlan {
 
 struct RecordPlan {
   int columns = 0;
-  const ProfileHeader* header = nullptr;  // for explanations: the pictures as read
+  const ProfileHeader* header = nullptr;   // for explanations: the pictures as read
+  const TemplatePlaces* places = nullptr;  // and where they were read
   std::array<ColumnPlan, kMaxColumns + 1> column;
 };
 
@@ -424,77 +494,159 @@ std::optional<std::string_view> valueForPeople(std::string_view line, Integer k,
   return defaultText;
 }
 
-// Adds to a failure met while column i of a record line was made what the
-// column is, which field it takes and the text it had. Worked out only when
-// a failure comes.
+// The place of byte offset (from 0) of a data line whose read started at
+// start, counted as an editor counts lines.
+FilePlace placeInLine(FilePlace start, std::string_view line, std::size_t offset) {
+  if (start.line == 0) return start;
+  offset = std::min(offset, line.size());
+  for (std::size_t i = 0; i < offset; ++i) {
+    if (line[i] == '\n') {
+      ++start.line;
+      start.column = 1;
+    } else {
+      ++start.column;
+    }
+  }
+  return start;
+}
+
+// Why a picture cannot take its item, as the picture's parse tells.
+std::string pictureReason(const Picture& parsed, std::string_view picture, int i) {
+  const std::string column = std::to_string(i);
+  if (parsed.empty) return tr("the picture of column {1} is empty", {column});
+  if (parsed.segments.empty()) {
+    return tr("the picture {1} of column {2} has no field to fill",
+              {quotedForPeople(picture), column});
+  }
+  if (parsed.tooLongSegment >= 0) {
+    return tr("the picture {1} of column {2} has a numeric field of more than 24 digit positions",
+              {quotedForPeople(picture), column});
+  }
+  return tr("the picture {1} of column {2} ends in the first byte of a double-byte character",
+            {quotedForPeople(picture), column});
+}
+
+// Adds to a failure met while column i of a record line was made where the
+// fault is and what it is. A fault of the settings (a field number or width
+// that gives no position) or of the template (a picture that does not suit
+// its column) is placed on the line that holds it, with the data line as a
+// note; a fault of the text the column took, in the data file or in a
+// default text. Worked out only when a failure comes.
 void describeColumn(Failure& failure, std::string_view line, RecordPlan& plan,
                     const Settings& settings, int i) {
-  const std::string file(channelHostPath(kDataChannel));
-  const std::string lineNumber = std::to_string(lastLineRead(kDataChannel));
+  const FilePlace lineStart = lastReadPlace(kDataChannel);
   const Integer k = settings.fieldNumbers[static_cast<std::size_t>(i)];
   const Single w = settings.fieldWidth;
-  std::string what = "output column " + std::to_string(i);
-  if (i == 1) {
-    what += " (default text 1)";
-  } else if (k == 0) {
-    what += " (default text " + std::to_string(i) + ")";
-  } else {
-    what += ", field " + std::to_string(k) + ", bytes " +
-            std::to_string(positionForPeople(k - 1, w, 1)) + " to " +
-            std::to_string(positionForPeople(k, w)) + " of the line's " +
-            std::to_string(line.size());
-  }
-  if (failure.place.empty()) {
-    failure.addPlace("in " + file + ", line " + lineNumber);
-    failure.addSubject(what);
-  } else {
+  const std::string column = std::to_string(i);
+  const TemplatePlaces& places = *plan.places;
+  const auto dataNote = [&] {
+    failure.addNote(lineStart, tr("met in the record of this line, output column {1}", {column}));
+  };
+
+  if (!failure.place.hostPath.empty()) {
     // A write that failed: the output file is the place, the record the subject.
-    failure.addSubject("the record from " + file + ", line " + lineNumber + ", output column " +
-                       std::to_string(i));
+    failure.addSubject(
+        tr("the record of {1}, line {2}, output column {3}",
+           {pathForPeople(lineStart.hostPath), std::to_string(lineStart.line), column}));
+    return;
   }
 
-  ColumnPlan& column = plan.column[static_cast<std::size_t>(i)];
+  ColumnPlan& plannedColumn = plan.column[static_cast<std::size_t>(i)];
   const std::string_view picture = plan.header->columnPictures[static_cast<std::size_t>(i)];
+  const std::string_view defaultText = settings.defaultTexts[static_cast<std::size_t>(i)];
   const std::optional<std::string_view> value =
       i == 1 ? std::optional<std::string_view>(settings.defaultTexts[1])
-             : valueForPeople(line, k, w, settings.defaultTexts[static_cast<std::size_t>(i)]);
+             : valueForPeople(line, k, w, defaultText);
   const bool valueKnown = value.has_value();
-  if (valueKnown && failure.place.starts_with("in ")) failure.addText(*value);
+  const bool fromDefault = i == 1 || k == 0 || (valueKnown && value->data() == defaultText.data());
+  const bool lowerLayerSaidWhy = !failure.reason.empty();
 
-  const double end = static_cast<double>(k) * w;
+  const auto settingsFault = [&](int settingsLine, int item, std::string subject,
+                                 std::string reason) {
+    failure.addPlace(settingsItemPlace(settings, settingsLine, item));
+    failure.addSubject(subject);
+    failure.addReason(reason);
+    addSettingsNotes(failure, settings, settingsLine);
+    dataNote();
+  };
+  const auto pictureFault = [&](std::string reason) {
+    failure.addPlace(places.of(places.picture[static_cast<std::size_t>(i)]));
+    failure.addSubject(tr("the picture of column {1}", {column}));
+    failure.addText(picture);
+    failure.addReason(reason);
+    if (i > 1) {
+      failure.addNote(
+          places.of(places.kind[static_cast<std::size_t>(i)]),
+          plannedColumn.numeric
+              ? tr("the kind of column {1} is 1 (numeric) here", {column})
+              : tr("the kind of column {1} is not 1 here, so the column is text", {column}));
+    }
+    dataNote();
+  };
+
   switch (failure.code) {
     case FailureCode::TypeMismatch:
-      failure.addReason(column.numeric ? "column " + std::to_string(i) +
-                                             " is numeric (kind 1), and its picture " +
-                                             quotedForPeople(picture) + " has no numeric field"
-                                       : "column " + std::to_string(i) +
-                                             " is a text column, and its picture " +
-                                             quotedForPeople(picture) + " has a numeric field");
-      break;
+      if (lowerLayerSaidWhy) break;
+      pictureFault(
+          plannedColumn.numeric
+              ? tr("column {1} is numeric (kind 1), and its picture has no numeric field", {column})
+              : tr("column {1} is a text column, and its picture has a numeric field", {column}));
+      return;
     case FailureCode::IllegalFunctionCall:
       if (!valueKnown && (k < 0 || w < 0)) {
-        failure.addReason("field number " + std::to_string(k) + " and width " + numberForPeople(w) +
-                          " give a position before the line's start: neither may be below 0");
-      } else if (column.formatTooLong) {
-        failure.addReason("the picture of column " + std::to_string(i) +
-                          " is longer than 32,764 bytes");
-      } else {
-        failure.addReason("the picture " + quotedForPeople(picture) + " of column " +
-                          std::to_string(i) +
-                          " has no field to fill (or is empty, or has more than 24 digit "
-                          "positions)");
+        if (w < 0) {
+          settingsFault(8, 0, tr("the field width"),
+                        tr("field number {1} and width {2} give bytes {3} to {4} of the line: a "
+                           "width below 0 gives no position",
+                           {std::to_string(k), numberForPeople(w),
+                            std::to_string(positionForPeople(k - 1, w, 1)),
+                            std::to_string(positionForPeople(k, w))}));
+        } else {
+          settingsFault(10, i,
+                        tr("field number {1} of output column {2}", {std::to_string(k), column}),
+                        tr("field number {1} and width {2} give a position before the line's "
+                           "start: neither may be below 0",
+                           {std::to_string(k), numberForPeople(w)}));
+        }
+        return;
       }
-      break;
+      pictureFault(plannedColumn.formatTooLong
+                       ? tr("the picture of column {1} is longer than 32,764 bytes", {column})
+                       : pictureReason(plannedColumn.picture.picture, picture, i));
+      return;
     case FailureCode::Overflow:
       if (!valueKnown) {
-        // More to the point than the rounding's own reason.
-        failure.reason = "field " + std::to_string(k) + " times width " + numberForPeople(w) +
-                         " is " + numberForPeople(end) + ", beyond the 32767 a position can be";
+        failure.reason.clear();  // more to the point than the rounding's own reason
+        settingsFault(10, i,
+                      tr("field number {1} of output column {2}", {std::to_string(k), column}),
+                      tr("field {1} times width {2} is {3}, beyond the 32767 a position can be",
+                         {std::to_string(k), numberForPeople(w),
+                          numberForPeople(static_cast<double>(k) * w)}));
+        return;
       }
       break;
     default:
       break;
   }
+
+  // A fault of the text the column took.
+  if (fromDefault) {
+    const int item = i;
+    failure.addPlace(settingsItemPlace(settings, 11, item));
+    failure.addSubject(tr("default text {1} of settings line 11, taken by output column {2}",
+                          {std::to_string(item), column}));
+    if (valueKnown) failure.addText(*value);
+    addSettingsNotes(failure, settings, 11);
+    dataNote();
+    return;
+  }
+  const long start = positionForPeople(k - 1, w, 1);
+  failure.addPlace(
+      placeInLine(lineStart, line, start > 0 ? static_cast<std::size_t>(start - 1) : 0));
+  failure.addSubject(tr("output column {1}, field {2}, bytes {3} to {4} of the line's {5}",
+                        {column, std::to_string(k), std::to_string(start),
+                         std::to_string(positionForPeople(k, w)), std::to_string(line.size())}));
+  if (valueKnown) failure.addText(*value);
 }
 
 // Where a column's value starts in its line, counted from 1; 0 for a
@@ -554,9 +706,10 @@ void writeRecordLine(std::string_view line, RecordPlan& plan, const Settings& se
 
 Integer nextSection(Integer section, CallSite site = CallSite::current()) {
   if (section == 32767) {
-    raiseFailure(FailureCode::Overflow,
-                 "a blank line here would start section 32768: 32,767 blank lines is the most",
-                 site);
+    Failure failure{FailureCode::Overflow, site};
+    failure.reason =
+        tr("a blank line here would start section 32768: 32,767 blank lines is the most");
+    throw failure;
   }
   return static_cast<Integer>(section + 1);
 }
@@ -565,14 +718,22 @@ Integer nextSection(Integer section, CallSite site = CallSite::current()) {
 // the section number's digits. A name whose file-name part would not fit
 // eight bytes is refused before anything is created.
 // Starts an output file; a failure names the file's section.
-void startOutputFile(const Text& name, const ProfileHeader& header, Integer section) {
+void startOutputFile(const Settings& settings, const Text& name, const ProfileHeader& header,
+                     Integer section) {
   try {
     writeProfileFile(name, header);
   } catch (Failure& failure) {
-    failure.addSubject(section == 0 ? std::string("the first output file, named after the output "
-                                                  "base name on settings line 4")
-                                    : "the output file of section " + std::to_string(section) +
-                                          ", named after the output base name on settings line 4");
+    failure.addSubject(section == 0 ? tr("the first output file, named after the output base "
+                                         "name on settings line 4")
+                                    : tr("the output file of section {1}, named after the "
+                                         "output base name on settings line 4",
+                                         {std::to_string(section)}));
+    failure.addPlace(settingsItemPlace(settings, 4));
+    if (settings.outputBaseName.empty() && failure.code == FailureCode::BadFileName) {
+      failure.reason =
+          tr("the output base name on this settings line is empty, so the output "
+             "file would have no name before its \".sr\"");
+    }
     throw;
   }
 }
@@ -581,15 +742,18 @@ void startSection(const Settings& settings, const ProfileHeader& header, Integer
   const Text name = concatenate(settings.outputBaseName, trimLeft(integerToText(section)));
   if (name.size() - fileNamePartStart(name) > kMaxNamePartLength) {
     const Text file = concatenate(name, kProfileExtension);
+    FilePlace here = lastReadPlace(kDataChannel);
+    here.column = 0;
     endWithMessage(file, kNameTooLong,
-                   "section " + std::to_string(section) + " of " +
-                       std::string(channelHostPath(kDataChannel)) + " would go to " +
-                       quotedForPeople(file) +
-                       ", more than the eight bytes a DOS name has "
-                       "before its extension: shorten the output base name on settings line 4, "
-                       "or use fewer blank lines");
+                   errorLine(here, tr("section {1}, which starts on this line, would go to {2}, "
+                                      "more than the eight bytes a DOS name has before its "
+                                      "extension",
+                                      {std::to_string(section), quotedForPeople(file)})),
+                   {{settingsItemPlace(settings, 4),
+                     tr("shorten the output base name on this settings line, or use fewer "
+                        "blank lines")}});
   }
-  startOutputFile(name, header, section);
+  startOutputFile(settings, name, header, section);
 }
 
 // The data, from its first line on, into the first output file (open) and
@@ -623,26 +787,28 @@ void convertSections(const Settings& settings, const ProfileHeader& header, Reco
 
 void convertProfileData(const Settings& settings, DataWarnings& warnings) {
   const auto header = std::make_unique<ProfileHeader>();
-  readTemplate(settings, *header);
+  const auto places = std::make_unique<TemplatePlaces>();
+  readTemplate(settings, *header, *places);
   adjustHeaderForOutput(*header);
 
   const auto plan = std::make_unique<RecordPlan>();
+  plan->places = places.get();
   planRecordLine(*header, *plan);
   planFieldPositions(settings, *plan);
 
   try {
     openChannel(settings.dataFileName, kDataChannel, ChannelMode::Input);
   } catch (Failure& failure) {
-    failure.addSubject("the text data file named on settings line 2");
+    failure.addPlace(settingsItemPlace(settings, 2));
+    failure.addSubject(tr("the text data file named on settings line 2"));
     throw;
   }
-  startOutputFile(settings.outputBaseName, *header, 0);
+  startOutputFile(settings, settings.outputBaseName, *header, 0);
   try {
     convertSections(settings, *header, *plan, warnings);
   } catch (Failure& failure) {
     // A failure between records (the section count's end) is at the line read last.
-    failure.addPlace("in " + std::string(channelHostPath(kDataChannel)) + ", line " +
-                     std::to_string(lastLineRead(kDataChannel)));
+    failure.addPlace(lastReadPlace(kDataChannel));
     throw;
   }
 

@@ -8,6 +8,8 @@
 #include "textio/channels.h"
 #include "textio/console.h"
 #include "textio/filespec.h"
+#include "textio/messages.h"
+#include "textio/quoting.h"
 #include "textio/termination.h"
 
 namespace tormex {
@@ -45,6 +47,7 @@ constexpr std::string_view kUsage =
     "  0    the conversion finished\n"
     "  1    stopped after one of the program's own (Japanese) messages: a file\n"
     "       was not found, the template cannot be used, or a file name is too long\n"
+    "  2    an option tormex does not have (such as --hlep): nothing was done\n"
     "  255  stopped after a failure report (an English line on standard output)\n"
     "Why a run stopped is explained on standard error.\n"
     "\n"
@@ -99,26 +102,45 @@ Text deriveTemplateFileName(std::string_view name) {
 // A hint for a name that DOS does not allow, where one helps.
 std::string nameHint(std::string_view name) {
   if (name.find(':') != std::string_view::npos && !(name.size() >= 2 && name[1] == ':')) {
-    return "a \":\" only ever follows a drive letter";
+    return tr("a \":\" only ever follows a drive letter");
   }
-  if (name.starts_with(".") || name.find("/.") != std::string_view::npos ||
-      name.find("\\.") != std::string_view::npos) {
-    return "give the file a directory without a dot at the start of its name";
+  // A component that starts with a dot and is not "." or "..".
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= name.size(); ++i) {
+    if (i < name.size() && isLeadByte(static_cast<unsigned char>(name[i]))) {
+      ++i;
+      continue;
+    }
+    if (i < name.size() && name[i] != '\\' && name[i] != '/') continue;
+    const std::string_view component = name.substr(start, i - start);
+    if (component.starts_with(".") && component.find_first_not_of('.') != std::string_view::npos) {
+      return tr("give the file a directory without a dot at the start of its name");
+    }
+    start = i + 1;
   }
   return {};
 }
 
-void requireFile(const Text& name, std::string_view what, std::string_view hint) {
+void requireFile(const Text& name, const RequiredFile& required) {
   try {
     if (!findFirstFile(name).empty()) return;
   } catch (Failure& failure) {
-    failure.addSubject(what);
-    failure.addHint(nameHint(name));
+    failure.addPlace(required.place);
+    failure.addSubject(required.what);
+    if (required.emptyName) {
+      failure.reason =
+          tr("the name on this settings line is empty, so it is only the \".sr\" "
+             "that a name without an extension gets");
+    } else {
+      failure.addHint(nameHint(name));
+      for (const Note& note : required.notes) failure.addNote(note.place, note.words);
+    }
     throw;
   }
   writeText(toConsole, concatenate(name, kIsNotFound), true);
-  explain(std::string(what) + ", " + quotedForPeople(name) + ", names no file: " + whyNoFile(name));
-  if (!hint.empty()) explain(hint);
+  explain(errorLine(required.place, tr("{1} {2} names no file: {3}",
+                                       {required.what, quotedForPeople(name), whyNoFile(name)})));
+  for (const Note& note : required.notes) explain(noteLine(note.place, note.words));
   endAfterMessage();
 }
 
@@ -134,9 +156,18 @@ std::optional<int> answerArguments(std::span<const std::string_view> arguments) 
       return kExitNormal;
     }
   }
-  explain(
-      "arguments ignored: tormex takes none and reads its settings from TORMEX.MEM "
-      "(see tormex --help)");
+  // A long option the program does not have is a mistake to point out
+  // before anything is touched; other arguments stay ignored, as DOS batch
+  // files may pass some.
+  for (const std::string_view argument : arguments) {
+    if (argument.starts_with("--") && argument.size() > 2) {
+      explain(errorLine({}, tr("unknown option {1}", {quoted(argument, TextKind::Host)})));
+      writeUsageToError(kUsage);
+      return kExitUsage;
+    }
+  }
+  explain(noteLine({}, tr("arguments ignored: tormex takes none and reads its settings from "
+                          "TORMEX.MEM (see tormex --help)")));
   return std::nullopt;
 }
 
@@ -147,13 +178,21 @@ void convert(Settings& settings, DataWarnings& warnings) {
   Text variableName = "VELKA";
   locateFile(settingsFileName, variableName, settings.settingsDirectory);
   readSettings(settings, warnings);
-  requireFile(settings.dataFileName, "the text data file named on settings line 2");
+  RequiredFile data{tr("the text data file"), settingsItemPlace(settings, 2), {}};
+  addSettingsNotes(data.notes, settings, 2);
+  requireFile(settings.dataFileName, data);
   settings.outputBaseName = deriveOutputBaseName(settings.outputBaseName);
   const Text givenTemplate = settings.templateFileName;
   settings.templateFileName = deriveTemplateFileName(settings.templateFileName);
-  requireFile(settings.templateFileName, "the template named on settings line 6",
-              "settings line 6 gives " + quotedForPeople(givenTemplate) +
-                  ": a template name gets \".sr\", or its extension becomes \".SR\"");
+  RequiredFile model{tr("the template"), settingsItemPlace(settings, 6), {}};
+  addSettingsNotes(model.notes, settings, 6);
+  model.emptyName = givenTemplate.empty();
+  model.notes.push_back(
+      {{},
+       tr("settings line 6 gives {1}: a template name gets \".sr\", or its extension "
+          "becomes \".SR\"",
+          {quotedForPeople(givenTemplate)})});
+  requireFile(settings.templateFileName, model);
   convertProfileData(settings, warnings);
 }
 

@@ -5,36 +5,23 @@
 #include "textio/channels.h"
 #include "textio/console.h"
 #include "textio/messages.h"
+#include "textio/quoting.h"
 #include "textio/termination.h"
 
 namespace tormex {
 
 namespace {
 
-// FILE:LINE or FILE:LINE:COLUMN, for the line read last on channel.
-std::string placeOf(int channel, std::size_t column = 0) {
-  std::string place(channelHostPath(channel));
-  place += ':';
-  place += std::to_string(lastLineRead(channel));
-  if (column > 0) {
-    place += ':';
-    place += std::to_string(column);
-  }
+// The place of the line read last on channel, and of a column of it
+// (counted from 1; 0 for none).
+FilePlace placeOf(int channel, std::size_t column = 0) {
+  FilePlace place = lastReadPlace(channel);
+  place.column = static_cast<std::uint32_t>(column);
   return place;
 }
 
 // Bytes of the data shown to people.
 std::string shown(std::string_view cp932) { return quotedForPeople(cp932); }
-
-// A count with its thousands grouped: "1,204".
-std::string countForPeople(std::uint64_t n) {
-  std::string digits = std::to_string(n);
-  for (std::size_t at = digits.size(); at > 3;) {
-    at -= 3;
-    digits.insert(at, 1, ',');
-  }
-  return digits;
-}
 
 // A number as short as it is exact: "8", "0.5".
 std::string numberForPeople(double x) {
@@ -43,9 +30,7 @@ std::string numberForPeople(double x) {
   return text;
 }
 
-void warn(const std::string& place, const std::string& what) {
-  explain(place + ": " + tr("warning:") + " " + what);
-}
+void warn(const FilePlace& place, const std::string& what) { explain(warningLine(place, what)); }
 
 // The text without the blanks around it, and the column where it starts.
 std::string_view withoutBlanks(std::string_view text, std::size_t& column) {

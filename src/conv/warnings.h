@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "textio/numbers.h"
+#include "textio/termination.h"
 #include "textio/text.h"
 
 namespace tormex {
@@ -46,8 +47,8 @@ class DataWarnings {
  private:
   struct Kind {
     std::uint64_t count = 0;
-    std::string place;  // FILE:LINE or FILE:LINE:COLUMN of the first
-    Text first;         // its text, as read
+    FilePlace place;  // of the first
+    Text first;       // its text, as read
   };
 
   // The place and the text of the first of a kind met in the data.

@@ -42,24 +42,24 @@ enum class ComponentKind { Name, Dot, DotDot };
 // refused bytes, the dot rules and the 8.3 shape. shaped keeps the letter
 // case; the caller folds it for the DOS form.
 NameStatus shapeComponent(std::string_view spelled, std::string& shaped, ComponentKind& kind,
-                          bool& wildcards, std::string* refusal = nullptr) {
-  const auto refuse = [&](std::string why) {
-    if (refusal != nullptr) *refusal = std::move(why);
+                          bool& wildcards, NameRefusal* refusal = nullptr) {
+  const auto refuse = [&](NameRefusal::Why why, unsigned char byte = 0, unsigned char second = 0) {
+    if (refusal != nullptr) {
+      refusal->why = why;
+      refusal->component = std::string(spelled);
+      refusal->byte = byte;
+      refusal->second = second;
+    }
     return NameStatus::BadFileName;
   };
-  const std::string quoted = "\"" + std::string(spelled) + "\"";
   shaped.clear();
   kind = ComponentKind::Name;
   if (spelled.front() == '.') {
     // Only "." and ".." may start with a dot.
     for (const char c : spelled) {
-      if (c != '.') {
-        return refuse(quoted +
-                      " starts with a dot: no DOS name does, so dot-files and dot-directories "
-                      "cannot be named");
-      }
+      if (c != '.') return refuse(NameRefusal::Why::StartsWithDot);
     }
-    if (spelled.size() > 2) return refuse(quoted + " is no name: only . and .. are dots alone");
+    if (spelled.size() > 2) return refuse(NameRefusal::Why::OnlyDots);
     kind = spelled.size() == 1 ? ComponentKind::Dot : ComponentKind::DotDot;
     return NameStatus::Ok;
   }
@@ -74,27 +74,17 @@ NameStatus shapeComponent(std::string_view spelled, std::string& shaped, Compone
     // A lead byte with no Shift-JIS second byte after it (a "/", a control
     // byte) makes no character: the host would see that byte on its own.
     if (n == 2 && !isTrailByte(static_cast<unsigned char>(character[1]))) {
-      return NameStatus::BadFileName;
+      return refuse(NameRefusal::Why::LeadByteAlone, c, static_cast<unsigned char>(character[1]));
     }
     if (n == 1) {
       if (isRefused(c)) {
-        if (c < 0x20) {
-          char code[5];
-          std::snprintf(code, sizeof code, "%02X", c);
-          return refuse(std::string("a control byte (") + code + ") in " + quoted +
-                        ": DOS names cannot hold one");
-        }
-        return refuse(std::string("a \"") + static_cast<char>(c) + "\" in " + quoted +
-                      ": DOS names cannot hold \" + , : ; < = > [ ] |");
+        return refuse(c < 0x20 ? NameRefusal::Why::ControlByte : NameRefusal::Why::RefusedCharacter,
+                      c);
       }
       if (c == '.') {
         // The extension has started already (by a dot, or by a ninth name
         // byte): a further dot is refused.
-        if (inExtension) {
-          return refuse(quoted +
-                        " has a second dot, or a dot after eight bytes of name: a DOS "
-                        "name has one dot at most, after at most eight bytes");
-        }
+        if (inExtension) return refuse(NameRefusal::Why::SecondDot);
         inExtension = true;
         shaped.push_back('.');
         continue;
@@ -167,7 +157,7 @@ NameStatus fullFormOnOneDrive(std::string_view fileSpec,
   const NameDrive drive = nameDrive(fileSpec);
   if (!drive.valid || (drive.letter != 0 && drive.letter != 'C')) {
     out = NormalizedName{};
-    out.refusal = "the only drive is C:";
+    out.refusal.why = NameRefusal::Why::OnlyDriveC;
     return NameStatus::DeviceUnavailable;
   }
   std::optional<std::vector<std::string>> components;
@@ -191,12 +181,12 @@ NameStatus fullFormOnDrive(std::string_view fileSpec, char drive,
   std::string_view rest;
   const NameDrive given = splitDrive(fileSpec, rest);
   if (!given.valid) {
-    out.refusal = "a drive letter must be a letter";
+    out.refusal.why = NameRefusal::Why::DriveNotALetter;
     return NameStatus::DeviceUnavailable;
   }
   if (given.relative) {
     if (!hostDirectory) {
-      out.refusal = "the host cannot tell the working directory that the name is relative to";
+      out.refusal.why = NameRefusal::Why::NoWorkingDirectory;
       return NameStatus::DeviceUnavailable;
     }
     addHostComponents(*hostDirectory, out.components);
@@ -222,7 +212,7 @@ NameStatus fullFormOnDrive(std::string_view fileSpec, char drive,
       if (status != NameStatus::Ok) return status;
       if (kind == ComponentKind::DotDot) {
         if (out.components.empty()) {
-          out.refusal = "\"..\" goes above the root";
+          out.refusal.why = NameRefusal::Why::AboveRoot;
           return NameStatus::BadFileName;
         }
         out.components.pop_back();
@@ -256,8 +246,9 @@ NameStatus fullFormOnDrive(std::string_view fileSpec, char drive,
     counted += 1;
   }
   if (counted > kMaxFullNameLength) {
-    out.refusal = "its full form " + out.text + " has " + std::to_string(counted) +
-                  " bytes (the working directory counted as one), more than the 129 DOS allows";
+    out.refusal.why = NameRefusal::Why::TooLong;
+    out.refusal.fullForm = out.text;
+    out.refusal.counted = counted;
     return NameStatus::BadFileName;
   }
   return NameStatus::Ok;

@@ -3,6 +3,7 @@
 // wildcard matching. Shared by the program's own names and the host's.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +24,30 @@ struct NameComponent {
   std::string host;
 };
 
+// Why the name rules refused a name, with what an explanation quotes.
+struct NameRefusal {
+  enum class Why : std::uint8_t {
+    None,
+    OnlyDriveC,          // another drive letter
+    DriveNotALetter,     // "1:"
+    NoWorkingDirectory,  // a relative name, and the host cannot tell where it is
+    StartsWithDot,       // component: ".config"
+    OnlyDots,            // component: "..."
+    LeadByteAlone,       // component; byte: the lead byte, second: what follows it
+    ControlByte,         // component; byte
+    RefusedCharacter,    // component; byte: one of " + , : ; < = > [ ] |
+    SecondDot,           // component
+    AboveRoot,           // ".." above the root
+    TooLong,             // fullForm, counted
+  };
+  Why why = Why::None;
+  std::string component;  // CP932
+  unsigned char byte = 0;
+  unsigned char second = 0;
+  std::string fullForm;  // CP932
+  std::size_t counted = 0;
+};
+
 struct NormalizedName {
   std::string text;  // the full form, such as C:\DATA\RESULT.SR (CP932)
   std::vector<NameComponent> components;
@@ -34,9 +59,8 @@ struct NormalizedName {
   // layer resolves the components below (empty: the host's own root).
   char drive = 'C';
   std::string hostRoot;
-  // Why the name was refused, for people (CP932: it may quote the name);
-  // empty when it was not.
-  std::string refusal;
+  // Why the name was refused, for people; Why::None when it was not.
+  NameRefusal refusal;
 };
 
 // The longest full form the program accepts. The host's working directory,

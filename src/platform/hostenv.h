@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tormex::platform {
@@ -10,5 +11,9 @@ namespace tormex::platform {
 // list form (";" between directories, "\" for "/", unusable ones left out).
 // A host whose variable names ignore letter case gives them upper-cased.
 std::vector<std::string> programEnvironment();
+
+// A directory of PATH as the program sees it (CP932, DOS separators), in
+// the host's own form for people (UTF-8, the host's separators).
+std::string hostFormOfPathDirectory(std::string_view dosDirectory);
 
 }  // namespace tormex::platform

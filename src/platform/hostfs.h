@@ -46,9 +46,32 @@ struct ResolvedFile {
   bool readOnly = false;   // the existing file is write-protected
   bool hidden = false;     // the host hides the existing file from a search
   FileIdentity identity;   // of the existing file
+  // Why an entry may have been missed: the host's words for an error met
+  // while a directory was listed (empty when none was).
+  std::string hostError;
 };
 
+// For an explanation: the first directory of a name that does not resolve.
+struct MissingDirectory {
+  enum class Kind { Missing, File, Ambiguous, HostError };
+  Kind kind = Kind::Missing;
+  std::string parent;     // the host path of the directory that should hold it
+  std::string component;  // the component as the program spelled it (CP932)
+  std::string hostError;  // for HostError
+};
+MissingDirectory findMissingDirectory(const NormalizedName& name);
+
+// Whether the host is Windows, whose words (attributes, tools) differ.
+bool isWindowsHost();
+
 std::optional<std::string> currentDirectory();
+
+// The separator between the components of a host path.
+char hostSeparator();
+
+// A host path as a person would type it: relative to the working directory
+// when the file is below it, else as it is.
+std::string relativeToWorkingDirectory(std::string_view hostPath);
 
 // Brings a file name as written (CP932) to its full form on the host's
 // drives; a relative name gets the drive's current directory in front.

@@ -49,7 +49,7 @@ enum class Lookup { Found, Missing, Ambiguous, NoHandles };
 // DOS form equals the component. With wantDirectory only directories count.
 // NoHandles when the directory cannot be listed for want of a handle.
 Lookup lookUp(const std::string& directory, const NameComponent& component, bool wantDirectory,
-              std::string& hostName) {
+              std::string& hostName, std::string* hostError = nullptr) {
   const std::string spelled = programToHost(component.spelled);
   const auto fits = [&](const HostEntry& entry) {
     if (!wantDirectory) return true;
@@ -62,7 +62,13 @@ Lookup lookUp(const std::string& directory, const NameComponent& component, bool
     return Lookup::Found;
   }
   std::vector<HostEntry> entries;
-  if (listSorted(directory, entries) == HostStatus::NoHandles) return Lookup::NoHandles;
+  const HostStatus listed = host::list(directory, entries);
+  if (listed != HostStatus::Ok && listed != HostStatus::PathNotFound && hostError != nullptr) {
+    *hostError = hostErrorText();
+  }
+  std::sort(entries.begin(), entries.end(),
+            [](const HostEntry& a, const HostEntry& b) { return a.name < b.name; });
+  if (listed == HostStatus::NoHandles) return Lookup::NoHandles;
 
   const HostEntry* match = nullptr;
   int matches = 0;
@@ -142,7 +148,7 @@ HostStatus resolveFile(const NormalizedName& name, ResolvedFile& out) {
   if (last.fromHost) {
     hostName = last.host;
   } else {
-    found = lookUp(directory, last, false, hostName);
+    found = lookUp(directory, last, false, hostName, &out.hostError);
     if (found == Lookup::NoHandles) return HostStatus::NoHandles;
   }
   if (found == Lookup::Found) {
@@ -155,6 +161,63 @@ HostStatus resolveFile(const NormalizedName& name, ResolvedFile& out) {
   out.hostPath = childPath(directory, programToHost(last.shaped));
   out.ambiguous = found == Lookup::Ambiguous;
   return HostStatus::Ok;
+}
+
+MissingDirectory findMissingDirectory(const NormalizedName& name) {
+  MissingDirectory missing;
+  const auto root = host::root(name);
+  if (!root) return missing;
+  std::string directory = *root;
+  std::size_t count = name.components.size();
+  if (!name.lastIsEmpty && count > 0) --count;
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto& component = name.components[i];
+    if (component.fromHost) {
+      directory = childPath(directory, component.host);
+      continue;
+    }
+    std::string hostName;
+    std::string hostError;
+    const Lookup found = lookUp(directory, component, true, hostName, &hostError);
+    if (found == Lookup::Found) {
+      directory = childPath(directory, hostName);
+      continue;
+    }
+    missing.parent = directory.empty() ? std::string(1, host::separator()) : directory;
+    missing.component = component.spelled;
+    if (found == Lookup::Ambiguous) {
+      missing.kind = MissingDirectory::Kind::Ambiguous;
+    } else if (!hostError.empty()) {
+      missing.kind = MissingDirectory::Kind::HostError;
+      missing.hostError = hostError;
+    } else if (lookUp(directory, component, false, hostName) == Lookup::Found) {
+      missing.kind = MissingDirectory::Kind::File;
+    }
+    return missing;
+  }
+  return missing;
+}
+
+char hostSeparator() { return host::separator(); }
+
+std::string relativeToWorkingDirectory(std::string_view hostPath) {
+  const auto here = currentDirectory();
+  if (!here) return std::string(hostPath);
+  std::string directory = *here;
+  if (directory.empty() || directory.back() != host::separator()) directory += host::separator();
+  if (hostPath.size() <= directory.size()) return std::string(hostPath);
+  const std::string_view start = hostPath.substr(0, directory.size());
+  const bool below =
+      host::lookupIgnoresCase()
+          ? std::equal(start.begin(), start.end(), directory.begin(),
+                       [](char a, char b) {
+                         const auto lower = [](char c) {
+                           return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+                         };
+                         return lower(a) == lower(b);
+                       })
+          : start == directory;
+  return std::string(below ? hostPath.substr(directory.size()) : hostPath);
 }
 
 HostStatus openForInput(const ResolvedFile& file, int& fd) {

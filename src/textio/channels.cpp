@@ -11,6 +11,8 @@
 #include "textio/console.h"
 #include "textio/filespec.h"
 #include "textio/inputcheck.h"
+#include "textio/messages.h"
+#include "textio/quoting.h"
 
 namespace tormex {
 
@@ -43,8 +45,21 @@ struct Channel {
   // where the last read started; an explanation names them.
   std::uint32_t line = 1;
   std::uint32_t lastReadLine = 1;
+  // Input, for explanations, which count lines as an editor does (a LF ends
+  // one): where the block in the buffer starts in the file, the LFs before
+  // it and the bytes after the last of them; where the last read started,
+  // and its line and column once its block has gone.
+  std::uint64_t blockStart = 0;
+  std::uint32_t lfsBeforeBlock = 0;
+  std::uint64_t bytesAfterLf = 0;
+  std::uint64_t readStart = 0;
+  bool readPlaceKnown = false;
+  std::uint32_t readLine = 0;
+  std::uint32_t readColumn = 0;
   // Output: the file is cut to length 0 before the first buffer write.
   bool replacePending = false;
+  // Output: the bytes the file has taken, for explanations.
+  std::uint64_t written = 0;
   std::size_t count = 0;     // valid bytes in the buffer
   std::size_t position = 0;  // input: next byte to deliver
   // The buffer, made when the channel is first opened and kept for the
@@ -60,13 +75,6 @@ constexpr std::size_t kBufferSize = std::max(kInputBlockSize, kOutputBlockSize);
 std::array<Channel, kMaxChannel + 1> table;
 
 bool inRange(int channel) { return channel >= 1 && channel <= kMaxChannel; }
-
-std::string concatenateWords(std::string_view first, std::string_view second) {
-  std::string words(first);
-  words += ' ';
-  words += second;
-  return words;
-}
 
 FailureCode openFailure(HostStatus status) {
   switch (status) {
@@ -116,6 +124,48 @@ void release(Channel& ch) {
   ch.hostPath.clear();
 }
 
+// Where a read starts: its line for the program, and its offset in the file.
+inline void startRead(Channel& ch) {
+  ch.lastReadLine = ch.line;
+  ch.readStart = ch.blockStart + ch.position;
+  ch.readPlaceKnown = false;
+}
+
+// Where the field itself starts, after the blanks before it.
+inline void markFieldStart(Channel& ch) {
+  ch.readStart = ch.blockStart + ch.position;
+  ch.readPlaceKnown = false;
+}
+
+// The editor's line and column of a file offset in the block in the buffer
+// (or just after it).
+void editorPlaceOf(const Channel& ch, std::uint64_t at, std::uint32_t& line,
+                   std::uint32_t& column) {
+  const auto upto = static_cast<std::size_t>(at - ch.blockStart);
+  const char* begin = ch.buffer;
+  line = 1 + ch.lfsBeforeBlock + static_cast<std::uint32_t>(std::count(begin, begin + upto, kLf));
+  std::size_t back = upto;
+  while (back > 0 && begin[back - 1] != kLf) --back;
+  const std::uint64_t after = back > 0 ? upto - back : ch.bytesAfterLf + upto;
+  column = static_cast<std::uint32_t>(after + 1);
+}
+
+// Before the next block replaces the one in the buffer: the place of a read
+// that started in it, and the counts for the block after it.
+void passBlock(Channel& ch) {
+  const std::uint64_t end = ch.blockStart + ch.count;
+  if (!ch.readPlaceKnown && ch.readStart >= ch.blockStart && ch.readStart < end) {
+    editorPlaceOf(ch, ch.readStart, ch.readLine, ch.readColumn);
+    ch.readPlaceKnown = true;
+  }
+  const char* begin = ch.buffer;
+  ch.lfsBeforeBlock += static_cast<std::uint32_t>(std::count(begin, begin + ch.count, kLf));
+  std::size_t back = ch.count;
+  while (back > 0 && begin[back - 1] != kLf) --back;
+  ch.bytesAfterLf = back > 0 ? ch.count - back : ch.bytesAfterLf + ch.count;
+  ch.blockStart = end;
+}
+
 // Writes the buffer of an output channel to its file, cutting the file to
 // length 0 first when this is the channel's first buffer write. Returns
 // false, with the code, when the host refuses or takes the bytes only in part.
@@ -131,6 +181,7 @@ bool writeOut(Channel& ch, FailureCode& code) {
   if (ch.count == 0) return true;
   std::size_t written = 0;
   const HostStatus status = platform::writeBlock(ch.fd, ch.buffer, ch.count, written);
+  ch.written += written;
   if (status == HostStatus::Ok && written == ch.count) {
     ch.count = 0;
     return true;
@@ -139,12 +190,16 @@ bool writeOut(Channel& ch, FailureCode& code) {
   return false;
 }
 
+// The host's words for the error of its last call, made safe to show.
+std::string hostWords() { return shownForPeople(platform::hostErrorText(), TextKind::Host); }
+
 // A failure met by a host call on a channel's file: what the host said, and
 // the file, asked before anything else calls the host.
 Failure hostFailure(FailureCode code, std::string_view doing, const Channel& ch, CallSite site) {
   Failure failure{code, site};
-  failure.reason = "the host said: " + platform::hostErrorText();
-  failure.place = concatenateWords(doing, ch.hostPath);
+  failure.reason = tr("the host said: {1}", {hostWords()});
+  failure.place = FilePlace{ch.hostPath};
+  failure.action = doing;
   return failure;
 }
 
@@ -153,7 +208,12 @@ Failure hostFailure(FailureCode code, std::string_view doing, const Channel& ch,
 void flush(Channel& ch, CallSite site) {
   FailureCode code{};
   if (!writeOut(ch, code)) {
-    const Failure failure = hostFailure(code, "writing", ch, site);
+    Failure failure = hostFailure(code, tr("while writing it"), ch, site);
+    failure.addNote({}, trn("the file holds the first {1} byte tormex wrote to it: tormex writes "
+                            "in blocks of 64 KiB, so nothing after that byte reached the file",
+                            "the file holds the first {1} bytes tormex wrote to it: tormex writes "
+                            "in blocks of 64 KiB, so nothing after those bytes reached the file",
+                            ch.written, {countForPeople(ch.written)}));
     release(ch);
     throw failure;
   }
@@ -165,7 +225,7 @@ void closeOne(Channel& ch, CallSite site) {
     const HostStatus status = platform::closeFile(ch.fd);
     ch.fd = -1;
     if (status != HostStatus::Ok) {
-      const Failure failure = hostFailure(writeFailure(status), "closing", ch, site);
+      const Failure failure = hostFailure(writeFailure(status), tr("while closing it"), ch, site);
       release(ch);
       throw failure;
     }
@@ -200,13 +260,14 @@ Channel& outputChannel(int channel, CallSite site) {
 // end of the data (physical end or Ctrl-Z).
 bool refill(Channel& ch, CallSite site) {
   if (!ch.dataRemains) return false;
+  passBlock(ch);
   if (!ch.endMarkRead) {
     std::size_t got = 0;
     const HostStatus status = platform::readBlock(ch.fd, ch.buffer, kInputBlockSize, got);
     if (status != HostStatus::Ok) {
       throw hostFailure(
           status == HostStatus::NotReady ? FailureCode::DiskNotReady : FailureCode::DeviceIoError,
-          "reading", ch, site);
+          tr("while reading it"), ch, site);
     }
     if (const void* mark = std::memchr(ch.buffer, kEndMark, got)) {
       got = static_cast<std::size_t>(static_cast<const char*>(mark) - ch.buffer);
@@ -293,7 +354,7 @@ void appendWithoutNul(Text& text, const char* bytes, std::size_t n) {
 }
 
 void readLineFrom(Channel& ch, Text& line, CallSite site) {
-  ch.lastReadLine = ch.line;
+  startRead(ch);
   if (!available(ch, site)) raiseFailure(FailureCode::InputPastEndOfFile, site);
   line.clear();
   while (available(ch, site)) {
@@ -327,8 +388,9 @@ struct NumericFieldText {
 };
 
 void readNumericFieldText(Channel& ch, NumericFieldText& field, CallSite site) {
-  ch.lastReadLine = ch.line;
+  startRead(ch);
   skipSpaces(ch, site);
+  markFieldStart(ch);
   if (peekSkippingNul(ch, site) < 0) raiseFailure(FailureCode::InputPastEndOfFile, site);
   bool afterLf = false;
   while (available(ch, site)) {
@@ -351,16 +413,37 @@ void readNumericFieldText(Channel& ch, NumericFieldText& field, CallSite site) {
   }
 }
 
-// Adds the file and the line where the read started to a failure met while
-// reading a channel, the field's text when a number field was read, and
-// why the data ended when they did.
-void describeReading(Failure& failure, const Channel& ch, const NumericFieldText* field) {
-  failure.addPlace("in " + ch.hostPath + ", line " + std::to_string(ch.lastReadLine));
-  if (field != nullptr && field->length > 0) failure.addText(field->view());
-  if (failure.code == FailureCode::InputPastEndOfFile) {
-    failure.addReason(ch.endMarkRead ? "a Ctrl-Z byte ends the file's data before it"
-                                     : "the file ends before it");
+// The place of the last read of an input channel.
+FilePlace readPlaceOf(const Channel& ch) {
+  FilePlace place{ch.hostPath};
+  if (ch.readPlaceKnown) {
+    place.line = ch.readLine;
+    place.column = ch.readColumn;
+  } else if (ch.readStart >= ch.blockStart && ch.readStart <= ch.blockStart + ch.count) {
+    editorPlaceOf(ch, ch.readStart, place.line, place.column);
   }
+  return place;
+}
+
+// Adds the file and the place where the read started to a failure met while
+// reading a channel, the field's text when a number field was read, and
+// where the data ended when they did.
+void describeReading(Failure& failure, const Channel& ch, const NumericFieldText* field) {
+  if (failure.code == FailureCode::InputPastEndOfFile && ch.count == ch.position) {
+    FilePlace end{ch.hostPath};
+    editorPlaceOf(ch, ch.blockStart + ch.count, end.line, end.column);
+    if (ch.endMarkRead) {
+      failure.addReason(tr("a Ctrl-Z byte here ends the file's data"));
+    } else {
+      // The lines the file has: a last line without a line end counts.
+      if (end.column == 1) --end.line;
+      end.column = 0;
+      end.atEnd = true;
+    }
+    failure.addPlace(std::move(end));
+  }
+  failure.addPlace(readPlaceOf(ch));
+  if (field != nullptr && field->length > 0) failure.addText(field->view());
 }
 
 // Runs a read of channel ch; a failure leaves it described.
@@ -440,37 +523,67 @@ inline void appendOutput(Channel& ch, const char* bytes, std::size_t n, CallSite
   ch.count = n;
 }
 
+// Why the directories of a name do not resolve: the first that is missing,
+// or that is a file.
+std::string missingDirectory(const platform::NormalizedName& name) {
+  const platform::MissingDirectory missing = platform::findMissingDirectory(name);
+  if (missing.parent.empty() && missing.component.empty()) {
+    return tr("a directory of the name does not exist, or two host directories share its DOS name");
+  }
+  const std::string component = quoted(missing.component);
+  const std::string parent = pathForPeople(missing.parent);
+  switch (missing.kind) {
+    case platform::MissingDirectory::Kind::File:
+      return tr("{1} in {2} is a file, not a directory", {component, parent});
+    case platform::MissingDirectory::Kind::Ambiguous:
+      return tr("two or more directories in {1} have the DOS name {2}, and tormex never guesses",
+                {parent, component});
+    case platform::MissingDirectory::Kind::HostError:
+      return tr("the directory {1} cannot be read: the host said: {2}",
+                {parent, missing.hostError});
+    default:
+      return tr("the directory {1} has no directory {2}", {parent, component});
+  }
+}
+
 }  // namespace
 
 void openChannel(std::string_view name, int channel, ChannelMode mode, CallSite site) {
   const bool input = mode == ChannelMode::Input;
   if (!inRange(channel) || name.empty()) {
-    raiseFailure(FailureCode::BadFileNameOrNumber, name.empty() ? "the name is empty" : "", site);
+    Failure failure{FailureCode::BadFileNameOrNumber, site};
+    if (name.empty()) failure.reason = tr("the name is empty");
+    throw failure;
   }
   const platform::NormalizedName normalized = fullFileName(name, site);
-  // What the explanation of a refusal says: the file, and why.
-  std::string target = forPeople(normalized.text);
+  // What the explanation of a refusal says: the file (its host path once it
+  // is known, else the name), what was done, and why.
+  std::string hostPath;
   const auto refuse = [&](FailureCode code, std::string_view reason) {
     Failure failure{code, site};
-    failure.place = concatenateWords(input ? "opening for reading" : "opening for writing", target);
+    if (hostPath.empty()) {
+      failure.addText(name);
+    } else {
+      failure.place = FilePlace{hostPath};
+    }
+    failure.action =
+        input ? tr("while opening it for reading") : tr("while opening it for writing");
     failure.reason = reason;
     throw failure;
   };
   // A name with wildcards stands for no single file.
   if (normalized.hasWildcards)
-    refuse(FailureCode::BadFileName, "\"*\" and \"?\" stand for no single file");
+    refuse(FailureCode::BadFileName, tr("\"*\" and \"?\" stand for no single file"));
   Channel& ch = table[static_cast<std::size_t>(channel)];
   if (ch.open) raiseFailure(FailureCode::FileAlreadyOpen, site);
 
   platform::ResolvedFile file;
   const HostStatus resolved = platform::resolveFile(normalized, file);
-  if (resolved == HostStatus::PathNotFound) {
-    refuse(FailureCode::PathNotFound,
-           "a directory of the name does not exist, or two host directories share its DOS name");
-  }
+  if (resolved == HostStatus::PathNotFound)
+    refuse(FailureCode::PathNotFound, missingDirectory(normalized));
   if (resolved != HostStatus::Ok)
-    refuse(openFailure(resolved), "the host said: " + platform::hostErrorText());
-  target = file.hostPath;
+    refuse(openFailure(resolved), tr("the host said: {1}", {hostWords()}));
+  hostPath = file.hostPath;
 
   // The same host file may be open on several channels only for input.
   if (file.exists && !file.ambiguous) {
@@ -481,27 +594,36 @@ void openChannel(std::string_view name, int channel, ChannelMode mode, CallSite 
           other.identityKnown ? other.identity == file.identity : other.hostPath == file.hostPath;
       if (same) {
         refuse(FailureCode::FileAlreadyOpen,
-               "the program has that file open already, as one of its inputs or outputs");
+               tr("the program has that file open already, as one of its inputs or outputs"));
       }
     }
   }
 
   if (file.ambiguous) {
     refuse(input ? FailureCode::FileNotFound : FailureCode::PathFileAccessError,
-           "two or more host files have this DOS name, and tormex never guesses");
+           tr("two or more host files have this DOS name, and tormex never guesses"));
   }
   if (file.exists && !file.regular) {
-    refuse(FailureCode::PathFileAccessError, "it is a directory, a device or a pipe, not a file");
+    refuse(FailureCode::PathFileAccessError,
+           tr("it is a directory, a device or a pipe, not a file"));
   }
-  if (input && !file.exists) refuse(FailureCode::FileNotFound, "it does not exist");
+  if (input && !file.exists) {
+    refuse(FailureCode::FileNotFound,
+           file.hostError.empty()
+               ? tr("it does not exist")
+               : tr("the host said: {1}", {shownForPeople(file.hostError, TextKind::Host)}));
+  }
 
   int fd = -1;
   const HostStatus opened =
       input ? platform::openForInput(file, fd) : platform::openForOutput(file, fd);
   if (opened != HostStatus::Ok) {
-    refuse(openFailure(opened), !input && file.readOnly
-                                    ? "the file is read-only (its owner-write bit is clear)"
-                                    : "the host said: " + platform::hostErrorText());
+    if (!input && file.readOnly) {
+      refuse(openFailure(opened), platform::isWindowsHost()
+                                      ? tr("the file is read-only (its read-only attribute is set)")
+                                      : tr("the file is read-only (its owner-write bit is clear)"));
+    }
+    refuse(openFailure(opened), tr("the host said: {1}", {hostWords()}));
   }
 
   if (!ch.storage) {
@@ -522,7 +644,13 @@ void openChannel(std::string_view name, int channel, ChannelMode mode, CallSite 
   ch.firstBlockPending = input;
   ch.line = 1;
   ch.lastReadLine = 1;
+  ch.blockStart = 0;
+  ch.lfsBeforeBlock = 0;
+  ch.bytesAfterLf = 0;
+  ch.readStart = 0;
+  ch.readPlaceKnown = false;
   ch.replacePending = mode == ChannelMode::Output;
+  ch.written = 0;
 }
 
 void closeChannels(std::initializer_list<int> list, CallSite site) {
@@ -597,8 +725,9 @@ void readField(int channel, Single& value, NumberFieldRead& held, CallSite site)
 void readField(int channel, Text& value, CallSite site) {
   Channel& ch = inputChannel(channel, site);
   reading(ch, nullptr, [&] {
-    ch.lastReadLine = ch.line;
+    startRead(ch);
     skipSpaces(ch, site);
+    markFieldStart(ch);
     const int first = peekSkippingNul(ch, site);
     if (first < 0) raiseFailure(FailureCode::InputPastEndOfFile, site);
     value.clear();
@@ -613,6 +742,16 @@ void readField(int channel, Text& value, CallSite site) {
 std::string_view channelHostPath(int channel) {
   if (!inRange(channel)) return {};
   return table[static_cast<std::size_t>(channel)].hostPath;
+}
+
+FilePlace lastReadPlace(int channel) {
+  if (!inRange(channel) || !table[static_cast<std::size_t>(channel)].open) return {};
+  return readPlaceOf(table[static_cast<std::size_t>(channel)]);
+}
+
+std::uint32_t nextReadLine(int channel) {
+  if (!inRange(channel)) return 0;
+  return table[static_cast<std::size_t>(channel)].line;
 }
 
 std::uint32_t lastLineRead(int channel) {

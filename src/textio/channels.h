@@ -79,6 +79,12 @@ std::size_t outputRoom(int channel);
 // none is), and the line (counted from 1) where its last read started.
 std::string_view channelHostPath(int channel);
 std::uint32_t lastLineRead(int channel);
+// The file, line and column (as an editor counts them) where the last read
+// of an input channel started.
+FilePlace lastReadPlace(int channel);
+// The program's line (lines end at CR) where the next read of a channel
+// starts: a read that ended inside its line leaves it unchanged.
+std::uint32_t nextReadLine(int channel);
 
 // Closes every channel for the end sequence; errors are dropped.
 void closeAllChannelsQuietly();

@@ -318,6 +318,11 @@ void writeUsage(std::string_view text) {
   platform::writeStandardOutput(text);
 }
 
+void writeUsageToError(std::string_view text) {
+  consoleFlush();
+  platform::writeStandardError(text);
+}
+
 void explain(std::string_view line) {
   consoleFlush();
   std::string text = "tormex: ";

@@ -75,6 +75,8 @@ void consoleWaitForKey();
 // lines come in the order they were made.
 void writeUsage(std::string_view text);
 void explain(std::string_view line);
+// The usage on standard error, after a command line the program refuses.
+void writeUsageToError(std::string_view text);
 
 // Puts back what consoleStart changed.
 void consoleFinish();

@@ -1,6 +1,7 @@
 // File names as the program writes them: their full form and the look-up of a file.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "platform/dosname.h"
@@ -8,6 +9,9 @@
 #include "textio/text.h"
 
 namespace tormex {
+
+// Why the name rules refused a name, in words for people.
+std::string refusalForPeople(const platform::NameRefusal& refusal);
 
 // The full form of a file name (drive, directory and 8.3 components,
 // letters upper-cased) with the components that the host layer resolves.

@@ -8,6 +8,7 @@
 #include <limits>
 #include <string>
 
+#include "textio/messages.h"
 #include "textio/powers.h"
 #include "textio/rounding.h"
 
@@ -154,32 +155,37 @@ int hexDigitValue(char c) {
 
 bool isWhole(Double x) { return std::trunc(x) == x; }
 
-constexpr const char* kBeyondDouble = "the number is beyond the largest Double (about 1.8D+308)";
-constexpr const char* kBeyondInteger = "the value is outside -32768 to 32767, an Integer's range";
+[[noreturn]] void raiseBeyondDouble(CallSite site) {
+  raiseFailure(FailureCode::Overflow,
+               tr("the number is beyond the largest Double (about 1.8D+308)"), site);
+}
+
+[[noreturn]] void raiseBeyondInteger(CallSite site) {
+  raiseFailure(FailureCode::Overflow,
+               tr("the value is outside -32768 to 32767, an Integer's range"), site);
+}
 
 // The type suffix after a number, if any: "!" and "#" ask nothing, "%" a
 // whole Integer, "&" a whole number in 32 bits, "@" at most four decimals
 // and no exponent.
 void checkSuffix(char suffix, Double value, bool exponent, bool beyondFourDecimals, CallSite site) {
-  bool met = true;
-  const char* asks = nullptr;
   switch (suffix) {
     case '%':
-      met = isWhole(value) && value >= -32768.0 && value <= 32767.0;
-      asks = "the \"%\" suffix asks for a whole number from -32768 to 32767";
-      break;
+      if (isWhole(value) && value >= -32768.0 && value <= 32767.0) return;
+      raiseFailure(FailureCode::TypeMismatch,
+                   tr("the \"%\" suffix asks for a whole number from -32768 to 32767"), site);
     case '&':
-      met = isWhole(value) && value >= -2147483648.0 && value <= 2147483647.0;
-      asks = "the \"&\" suffix asks for a whole number within 32 bits";
-      break;
+      if (isWhole(value) && value >= -2147483648.0 && value <= 2147483647.0) return;
+      raiseFailure(FailureCode::TypeMismatch,
+                   tr("the \"&\" suffix asks for a whole number within 32 bits"), site);
     case '@':
-      met = !exponent && !beyondFourDecimals;
-      asks = "the \"@\" suffix allows no exponent and no digit after the fourth decimal";
-      break;
+      if (!exponent && !beyondFourDecimals) return;
+      raiseFailure(FailureCode::TypeMismatch,
+                   tr("the \"@\" suffix allows no exponent and no digit after the fourth decimal"),
+                   site);
     default:
-      break;
+      return;
   }
-  if (!met) raiseFailure(FailureCode::TypeMismatch, asks, site);
 }
 
 // The forms that start with "&". The cursor stands after the "&"; true with
@@ -333,11 +339,11 @@ Double decimalValue(bool negative, std::uint64_t m, int power, CallSite site) {
     int digits = 1;
     for (std::uint64_t rest = m / 10; rest != 0; rest /= 10) ++digits;
     const int magnitude = digits - 1 + power;
-    if (magnitude > kLargestMagnitude) raiseFailure(FailureCode::Overflow, kBeyondDouble, site);
+    if (magnitude > kLargestMagnitude) raiseBeyondDouble(site);
     if (magnitude >= kSmallestMagnitude) {
       const Extended scaled = Extended::scaledByPowerOfTen(m, power);
       if (scaled >= std::numeric_limits<Double>::max()) {
-        raiseFailure(FailureCode::Overflow, kBeyondDouble, site);
+        raiseBeyondDouble(site);
       }
       result = scaled.toDouble();
       if (negative && result != 0) result = -result;  // no negative zero
@@ -580,12 +586,12 @@ Text integerToText(Integer n) {
 
 Integer roundToInteger(Extended x, CallSite site) {
   // The comparison is false for NaN as well.
-  if (!(x > -32769 && x < 32768)) raiseFailure(FailureCode::Overflow, kBeyondInteger, site);
+  if (!(x > -32769 && x < 32768)) raiseBeyondInteger(site);
   const Extended whole = floor(x);
   const Extended part = x - whole;  // exact at this size
   auto n = static_cast<int>(whole.toDouble());
   if (roundsUpToEven(part <=> Extended(0.5), (n & 1) != 0)) ++n;
-  if (n < -32768 || n > 32767) raiseFailure(FailureCode::Overflow, kBeyondInteger, site);
+  if (n < -32768 || n > 32767) raiseBeyondInteger(site);
   return static_cast<Integer>(n);
 }
 
@@ -618,7 +624,7 @@ Integer roundProduct(std::int32_t a, Single b, std::int32_t c, CallSite site) {
 Single roundToSingle(Double x, CallSite site) {
   const auto single = static_cast<Single>(x);
   if (!std::isfinite(single)) {
-    raiseFailure(FailureCode::Overflow, "the number is beyond the Single range (about 3.4E+38)",
+    raiseFailure(FailureCode::Overflow, tr("the number is beyond the Single range (about 3.4E+38)"),
                  site);
   }
   return single;

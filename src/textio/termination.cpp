@@ -10,6 +10,8 @@
 #include "platform/hostconsole.h"
 #include "textio/channels.h"
 #include "textio/console.h"
+#include "textio/messages.h"
+#include "textio/quoting.h"
 
 namespace tormex {
 
@@ -68,14 +70,22 @@ const SourceFile* sourceFileOf(std::string_view path) {
 
 void raiseFailure(FailureCode code, CallSite site) { throw Failure{code, site}; }
 
-void raiseFailure(FailureCode code, const char* reason, CallSite site) {
+void raiseFailure(FailureCode code, std::string reason, CallSite site) {
   Failure failure{code, site};
-  failure.reason = reason;
+  failure.reason = std::move(reason);
   throw failure;
 }
 
-void Failure::addPlace(std::string_view words) {
-  if (place.empty()) place = words;
+void Failure::addPlace(FilePlace where) {
+  if (place.hostPath.empty()) place = std::move(where);
+}
+
+void Failure::addAction(std::string_view words) {
+  if (action.empty()) action = words;
+}
+
+void Failure::addNote(FilePlace where, std::string_view words) {
+  notes.push_back({std::move(where), std::string(words)});
 }
 
 void Failure::addSubject(std::string_view words) {
@@ -134,88 +144,120 @@ std::string failureReport(FailureCode code, const CallSite& site) {
   return report;
 }
 
+std::string quotedForPeople(std::string_view cp932) { return quoted(cp932); }
+
+std::string forPeople(std::string_view cp932) { return shownForPeople(cp932); }
+
+std::string placeForPeople(const FilePlace& place) {
+  if (place.hostPath.empty()) return {};
+  std::string shown = pathForPeople(place.hostPath);
+  if (place.atEnd || place.line == 0) return shown;
+  shown += ':' + std::to_string(place.line);
+  if (place.column > 0) shown += ':' + std::to_string(place.column);
+  return shown;
+}
+
 namespace {
 
-void appendEscaped(std::string& out, unsigned char c) {
-  switch (c) {
-    case '\r':
-      out += "\\r";
-      return;
-    case '\n':
-      out += "\\n";
-      return;
-    case '\t':
-      out += "\\t";
-      return;
-    default: {
-      char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
-      out += escaped;
-    }
-  }
-}
-
-// Whether bytes are one whole UTF-8 character of more than one byte.
-bool isOneUtf8Character(std::string_view bytes) {
-  if (bytes.size() < 2 || bytes.size() > 3) return false;
-  const auto lead = static_cast<unsigned char>(bytes[0]);
-  const std::size_t length = lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
-  if (length != bytes.size()) return false;
-  for (std::size_t i = 1; i < bytes.size(); ++i) {
-    if ((static_cast<unsigned char>(bytes[i]) & 0xC0) != 0x80) return false;
-  }
-  return true;
-}
-
-std::string convertForPeople(std::string_view cp932, bool quoted) {
-  std::string out;
-  for (std::size_t i = 0; i < cp932.size();) {
-    const auto c = static_cast<unsigned char>(cp932[i]);
-    if (c < 0x20 || c == 0x7F) {
-      appendEscaped(out, c);
-      ++i;
-      continue;
-    }
-    if (c < 0x80) {
-      if (quoted && c == '"') out += '\\';
-      out += static_cast<char>(c);
-      ++i;
-      continue;
-    }
-    // A double-byte character, or a half-width katakana: shown in UTF-8
-    // when it has a form there, else byte by byte.
-    const std::size_t n = isLeadByte(c) && i + 1 < cp932.size() ? 2 : 1;
-    const std::string converted = platform::programToHost(cp932.substr(i, n));
-    // U+FFFD is what some hosts give for bytes without a character.
-    if (isOneUtf8Character(converted) && converted != "\xEF\xBF\xBD") {
-      out += converted;
-    } else {
-      for (std::size_t k = 0; k < n; ++k)
-        appendEscaped(out, static_cast<unsigned char>(cp932[i + k]));
-    }
-    i += n;
-  }
-  return quoted ? "\"" + out + "\"" : out;
+std::string placed(const FilePlace& place, std::string line) {
+  const std::string where = placeForPeople(place);
+  return where.empty() ? line : where + ": " + line;
 }
 
 }  // namespace
 
-std::string quotedForPeople(std::string_view cp932) { return convertForPeople(cp932, true); }
+std::string errorLine(const FilePlace& place, std::string_view words) {
+  return placed(place, tr("error: {1}", {words}));
+}
 
-std::string forPeople(std::string_view cp932) { return convertForPeople(cp932, false); }
+std::string warningLine(const FilePlace& place, std::string_view words) {
+  return placed(place, tr("warning: {1}", {words}));
+}
+
+std::string noteLine(const FilePlace& place, std::string_view words) {
+  return placed(place, tr("note: {1}", {words}));
+}
+
+namespace {
+
+// The name of a failure for people: the report's English text, which a
+// catalogue may translate.
+std::string failureNameForPeople(FailureCode code) {
+  switch (code) {
+    case FailureCode::SyntaxError:
+      return tr("Syntax error");
+    case FailureCode::IllegalFunctionCall:
+      return tr("Illegal function call");
+    case FailureCode::Overflow:
+      return tr("Overflow");
+    case FailureCode::OutOfMemory:
+      return tr("Out of memory");
+    case FailureCode::TypeMismatch:
+      return tr("Type mismatch");
+    case FailureCode::OutOfStringSpace:
+      return tr("Out of string space");
+    case FailureCode::BadFileNameOrNumber:
+      return tr("Bad file name or number");
+    case FailureCode::FileNotFound:
+      return tr("File not found");
+    case FailureCode::BadFileMode:
+      return tr("Bad file mode");
+    case FailureCode::FileAlreadyOpen:
+      return tr("File already open");
+    case FailureCode::DeviceIoError:
+      return tr("Device I/O error");
+    case FailureCode::DiskFull:
+      return tr("Disk full");
+    case FailureCode::InputPastEndOfFile:
+      return tr("Input past end of file");
+    case FailureCode::BadFileName:
+      return tr("Bad file name");
+    case FailureCode::TooManyFiles:
+      return tr("Too many files");
+    case FailureCode::DeviceUnavailable:
+      return tr("Device unavailable");
+    case FailureCode::PermissionDenied:
+      return tr("Permission denied");
+    case FailureCode::DiskNotReady:
+      return tr("Disk not ready");
+    case FailureCode::DiskMediaError:
+      return tr("Disk-media error");
+    case FailureCode::PathFileAccessError:
+      return tr("Path/File access error");
+    case FailureCode::PathNotFound:
+      return tr("Path not found");
+    case FailureCode::ProgramFault:
+      return tr("Unprintable error");
+  }
+  return std::string(failureMessage(static_cast<int>(code)));
+}
+
+}  // namespace
 
 std::string failureExplanation(const Failure& failure) {
-  std::string first(failureMessage(static_cast<int>(failure.code)));
-  if (!failure.place.empty()) first += " " + failure.place;
-  std::string what = failure.subject;
-  if (failure.hasText) {
-    if (!what.empty()) what += ", ";
-    what += quotedForPeople(failure.text);
+  std::string what = failureNameForPeople(failure.code);
+  if (failure.place.atEnd) {
+    what = failure.place.line == 0 ? tr("{1} in the empty file", {what})
+                                   : tr("{1} after line {2}, at the end of the file",
+                                        {what, std::to_string(failure.place.line)});
   }
-  if (!what.empty()) first += ": " + what;
-  std::string second = failure.reason;
-  if (!failure.hint.empty()) second += second.empty() ? failure.hint : "; " + failure.hint;
-  return second.empty() ? first : first + "\n" + second;
+  // TRANSLATORS: the name of a failure ("Disk full") and what was being
+  // done ("while writing it").
+  if (!failure.action.empty()) what = tr("{1} {2}", {what, failure.action});
+  std::string detail = failure.subject;
+  if (failure.hasText) {
+    const std::string text = quotedForPeople(failure.text);
+    // TRANSLATORS: what was read ("output column 2, field 1") and its
+    // text, quoted.
+    detail = detail.empty() ? text : tr("{1}, {2}", {detail, text});
+  }
+  // TRANSLATORS: the failure, then what it met.
+  if (!detail.empty()) what = tr("{1}: {2}", {what, detail});
+  std::string lines = errorLine(failure.place, what);
+  if (!failure.reason.empty()) lines += "\n" + noteLine({}, failure.reason);
+  if (!failure.hint.empty()) lines += "\n" + noteLine({}, failure.hint);
+  for (const Note& note : failure.notes) lines += "\n" + noteLine(note.place, note.words);
+  return lines;
 }
 
 namespace {
@@ -223,8 +265,8 @@ namespace {
 // The failure reported for an exception that is no failure of the program's.
 Failure programFault(std::string_view what, CallSite site = CallSite::current()) {
   Failure failure{FailureCode::ProgramFault, site};
-  failure.reason = "a fault inside tormex: " + std::string(what);
-  failure.hint = "please report it, with the settings, template and data of the run";
+  failure.reason = tr("a fault inside tormex: {1}", {shownForPeople(what, TextKind::Host)});
+  failure.hint = tr("please report it, with the settings, template and data of the run");
   return failure;
 }
 
@@ -254,12 +296,12 @@ int runProgram(void (*body)()) {
     report(failure);
   } catch (const std::bad_alloc&) {
     Failure failure{FailureCode::OutOfMemory, CallSite::current()};
-    failure.reason = "the host gave the program no more memory";
+    failure.reason = tr("the host gave the program no more memory");
     report(failure);
   } catch (const std::exception& fault) {
     report(programFault(fault.what()));
   } catch (...) {
-    report(programFault("an exception of no known kind"));
+    report(programFault(tr("an exception of no known kind")));
   }
   // The end sequence never raises a second failure: the first report stands.
   closeAllChannelsQuietly();

@@ -6,6 +6,7 @@
 #include <source_location>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tormex {
 
@@ -70,6 +71,23 @@ enum class FailureCode : std::uint8_t {
   ProgramFault = 0,
 };
 
+// A place in a file, for an explanation: the file's host path and, where
+// known, the line and column as an editor counts them (from 1; a lone LF
+// ends a line too). atEnd: the place is after the file's last line, and
+// line is the number of lines the file has.
+struct FilePlace {
+  std::string hostPath;  // empty: no file
+  std::uint32_t line = 0;
+  std::uint32_t column = 0;
+  bool atEnd = false;
+};
+
+// A further line of an explanation, with its own place where it has one.
+struct Note {
+  FilePlace place;
+  std::string words;
+};
+
 // Thrown by raiseFailure; caught once, in runProgram. Besides the code and
 // the call site of the report, a failure carries what people are told on
 // standard error: the code that raises it may say why, and each layer it
@@ -81,19 +99,24 @@ struct Failure {
 
   FailureCode code;
   CallSite site;
-  std::string place;    // where: "in /data/DATA.TXT, line 3", "writing /data/OUT.sr"
+  FilePlace place;      // where the fault is
+  std::string action;   // what was being done to the file: "opening it for writing"
   std::string subject;  // what was read or written there: "output column 2, field 1"
   std::string text;     // the bytes that failed, as read (CP932); shown quoted
   bool hasText = false;
-  std::string reason;  // why: "the \"%\" suffix asks for a whole number ..."
-  std::string hint;    // what to do about it, where that is clear
+  std::string reason;       // why: "the \"%\" suffix asks for a whole number ..."
+  std::string hint;         // what to do about it, where that is clear
+  std::vector<Note> notes;  // further places: where the fault was met
 
   // Each sets its part only when no layer below has set it.
-  void addPlace(std::string_view words);
+  void addPlace(FilePlace where);
+  void addAction(std::string_view words);
   void addSubject(std::string_view words);
   void addText(std::string_view bytes);
   void addReason(std::string_view words);
   void addHint(std::string_view words);
+  // Always added, after those added before.
+  void addNote(FilePlace where, std::string_view words);
 };
 
 // Thrown by endProgram and endAfterMessage; caught once, in runProgram.
@@ -102,14 +125,16 @@ struct ProgramEnd {
 };
 
 // Exit statuses: a normal end, an end after one of the program's own
-// messages, an end after a failure report.
+// messages, a command line with an option the program does not have, an
+// end after a failure report.
 inline constexpr int kExitNormal = 0;
 inline constexpr int kExitMessage = 1;
+inline constexpr int kExitUsage = 2;
 inline constexpr int kExitFailure = 255;
 
 [[noreturn]] void raiseFailure(FailureCode code, CallSite site = CallSite::current());
 // The same with the reason, a fixed text, already known.
-[[noreturn]] void raiseFailure(FailureCode code, const char* reason,
+[[noreturn]] void raiseFailure(FailureCode code, std::string reason,
                                CallSite site = CallSite::current());
 [[noreturn]] void endProgram();
 [[noreturn]] void endAfterMessage();
@@ -132,17 +157,27 @@ std::string addressOfSource(std::string_view path, std::uint_least32_t line);
 // The whole report line, CR LF before and after.
 std::string failureReport(FailureCode code, const CallSite& site);
 
-// What standard error says after the report, one or two lines without
-// their "tormex: " and line end: the message, the place, the subject and
-// the text; then the reason and the hint.
+// A place as an explanation line starts with it: "DATA.TXT:3:9", "DATA.TXT:3",
+// "DATA.TXT", or empty for no file.
+std::string placeForPeople(const FilePlace& place);
+
+// One line for standard error in the form editors read, without "tormex: "
+// and its line end: the place, then the kind ("error", "warning", "note")
+// and the words.
+std::string errorLine(const FilePlace& place, std::string_view words);
+std::string warningLine(const FilePlace& place, std::string_view words);
+std::string noteLine(const FilePlace& place, std::string_view words);
+
+// What standard error says after the report, lines without their "tormex: "
+// and line end: the error line (the place, the message, what failed and
+// the text), then a note each for the reason, the hint and every further
+// place.
 std::string failureExplanation(const Failure& failure);
 
-// CP932 text for an explanation: in UTF-8, between double quotes, with
-// control bytes, double quotes and bytes of no character escaped (\r, \n,
-// \t, \", \xNN).
+// CP932 text for an explanation: quoted as quoting.h quotes it.
 std::string quotedForPeople(std::string_view cp932);
-// The same without the quotes, for names: only bytes of no character and
-// control bytes escaped.
+// Words the program made that hold CP932 names: control bytes and bytes of
+// no character escaped, the rest in UTF-8.
 std::string forPeople(std::string_view cp932);
 
 // Runs body with the program's start and end around it: sets up the console,

@@ -3,12 +3,14 @@
 #include <algorithm>
 
 #include "platform/hostenv.h"
+#include "textio/messages.h"
 
 namespace tormex {
 
 void requireTextLength(std::size_t length, CallSite site) {
   if (length > kMaxTextLength) {
-    raiseFailure(FailureCode::OutOfStringSpace, "a text would be longer than 32,767 bytes", site);
+    raiseFailure(FailureCode::OutOfStringSpace, tr("a text would be longer than 32,767 bytes"),
+                 site);
   }
 }
 

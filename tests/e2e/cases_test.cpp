@@ -57,24 +57,34 @@ TEST_P(ConversionCase, LeavesTheExpectedTreeConsoleAndStatus) {
   EXPECT_EQ(result.signal, 0);
   EXPECT_EQ(result.exitStatus, std::stoi(readFile(directory / "status")));
   EXPECT_EQ(maskReportLine(result.output), maskReportLine(readFile(directory / "stdout")));
-  // Standard error: nothing on a normal end but warnings; one or two lines
-  // of explanation after any other, each "tormex: ", and no other line.
-  std::vector<std::string> errorLines;
+  // Standard error: nothing but warnings on a normal end; after any other,
+  // one error line and the notes after it, each "tormex: ", in the form
+  // "tormex: PLACE: KIND: WORDS".
+  std::vector<std::string> kinds;
   for (std::size_t start = 0; start < result.errors.size();) {
     const std::size_t end = result.errors.find('\n', start);
     ASSERT_NE(end, std::string::npos) << "standard error ends inside a line: " << result.errors;
-    errorLines.push_back(result.errors.substr(start, end - start));
+    const std::string line = result.errors.substr(start, end - start);
+    EXPECT_TRUE(line.starts_with("tormex: ")) << line;
+    std::size_t at = std::string::npos;
+    std::string kind;
+    for (const char* k : {"error: ", "warning: ", "note: "}) {
+      const std::size_t found = line.find(k);
+      if (found < at) {
+        at = found;
+        kind = k;
+      }
+    }
+    EXPECT_FALSE(kind.empty()) << line;
+    if (kind != "warning: ") kinds.push_back(kind);
     start = end + 1;
   }
-  std::erase_if(errorLines, [](const std::string& line) {
-    return line.starts_with("tormex: ") && line.find("warning: ") != std::string::npos;
-  });
   if (result.exitStatus == 0) {
-    EXPECT_TRUE(errorLines.empty()) << result.errors;
+    EXPECT_TRUE(kinds.empty()) << result.errors;
   } else {
-    EXPECT_GE(errorLines.size(), 1u) << "no explanation";
-    EXPECT_LE(errorLines.size(), 2u) << result.errors;
-    for (const auto& line : errorLines) EXPECT_TRUE(line.starts_with("tormex: ")) << line;
+    ASSERT_GE(kinds.size(), 1u) << "no explanation";
+    EXPECT_EQ(kinds.front(), "error: ") << result.errors;
+    for (std::size_t i = 1; i < kinds.size(); ++i) EXPECT_EQ(kinds[i], "note: ") << result.errors;
   }
 
   const auto actual = readTree(work.path());

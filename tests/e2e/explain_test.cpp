@@ -80,6 +80,27 @@ TEST(Arguments, HelpAndVersionTouchNoFile) {
   }
 }
 
+// A long option the program does not have: the usage on standard error,
+// exit status 2, no conversion and no file written.
+TEST(Arguments, UnknownLongOptionGivesTheUsageAndStatus2) {
+  const std::string usage = [] {
+    TempDir dir;
+    return runWith(dir, {"--help"}).output;
+  }();
+  for (const std::vector<std::string>& arguments :
+       std::vector<std::vector<std::string>>{{"--hlep"}, {"--Help"}, {"/B", "--versoin"}}) {
+    SCOPED_TRACE(arguments.back());
+    TempDir dir;
+    for (const auto& [name, bytes] : goodInputs()) dir.write(name, bytes);
+    const RunResult result = runWith(dir, arguments);
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_EQ(result.output, "");
+    EXPECT_EQ(result.errors,
+              "tormex: error: unknown option \"" + arguments.back() + "\"\n" + usage);
+    EXPECT_EQ(readTree(dir.path()), goodInputs());
+  }
+}
+
 TEST(Arguments, HelpSaysWhatTheProgramNeeds) {
   TempDir dir;
   const std::string usage = runWith(dir, {"--help"}).output;
@@ -105,8 +126,8 @@ TEST(Arguments, OtherArgumentsAreIgnoredWithOneLine) {
   EXPECT_EQ(with.output, kRecords);
   EXPECT_EQ(readTree(dir.path()), readTree(plain.path()));
   EXPECT_EQ(with.errors,
-            "tormex: arguments ignored: tormex takes none and reads its settings from TORMEX.MEM "
-            "(see tormex --help)\n");
+            "tormex: note: arguments ignored: tormex takes none and reads its settings from "
+            "TORMEX.MEM (see tormex --help)\n");
 }
 
 // ---- Every stop explained -------------------------------------------------
@@ -174,9 +195,9 @@ struct StopCase {
   std::vector<std::string> environment;         // over baseEnvironment()
   RunOptions options;
   int status;
-  std::string console;            // standard output, the address masked
-  std::string errors;             // standard error, the directory as <dir>
-  std::vector<std::string> made;  // the files the run makes
+  std::string console;              // standard output, the address masked
+  std::vector<std::string> errors;  // the lines of standard error (see expectErrors)
+  std::vector<std::string> made;    // the files the run makes
 };
 
 RunOptions withFileSizeLimit(long bytes) {
@@ -206,7 +227,9 @@ std::vector<StopCase> stopCases() {
        withFileSizeLimit(700),
        255,
        repeated(kRecordA, 40) + report("Disk full", kConverter),
-       "tormex: Disk full writing <dir>/OUT.sr\ntormex: the host said: File too large\n",
+       {"OUT.sr: error: Disk full while writing it", "note: the host said: File too large",
+        "note: the file holds the first 700 bytes tormex wrote to it: tormex writes in blocks of "
+        "64 KiB, so nothing after those bytes reached the file"},
        {"OUT.sr"}},
       {"OutputReadOnly",
        {{"OUT.sr", "old"}},
@@ -216,8 +239,9 @@ std::vector<StopCase> stopCases() {
        {},
        255,
        report("Path/File access error", kWriter),
-       "tormex: Path/File access error opening for writing <dir>/OUT.sr: " + kSettingsLine4 +
-           "\ntormex: the file is read-only (its owner-write bit is clear)\n",
+       {"OUT.sr: error: Path/File access error while opening it for writing: the first output "
+        "file, named after the output base name on settings line 4",
+        "note: the file is read-only (its owner-write bit is clear)"},
        {}},
       {"OutputIsADirectory",
        {},
@@ -227,8 +251,9 @@ std::vector<StopCase> stopCases() {
        {},
        255,
        report("Path/File access error", kWriter),
-       "tormex: Path/File access error opening for writing <dir>/OUT.sr: " + kSettingsLine4 +
-           "\ntormex: it is a directory, a device or a pipe, not a file\n",
+       {"OUT.sr: error: Path/File access error while opening it for writing: the first output "
+        "file, named after the output base name on settings line 4",
+        "note: it is a directory, a device or a pipe, not a file"},
        {}},
       {"NoFileHandleLeft",
        {},
@@ -238,8 +263,9 @@ std::vector<StopCase> stopCases() {
        withOpenFileLimit(4),
        255,
        report("Too many files", kWriter),
-       "tormex: Too many files opening for writing <dir>\\OUT.SR: " + kSettingsLine4 +
-           "\ntormex: the host said: Too many open files\n",
+       {"TORMEX.MEM:4:1: error: Too many files while opening it for writing: the first output "
+        "file, named after the output base name on settings line 4, \"OUT.sr\"",
+        "note: the host said: Too many open files"},
        {}},
       {"OutputDirectoryMissing",
        {{"TORMEX.MEM", settingsFile("DATA.TXT", "NODIR\\OUT")}},
@@ -249,9 +275,9 @@ std::vector<StopCase> stopCases() {
        {},
        255,
        report("Path not found", kWriter),
-       "tormex: Path not found opening for writing <dir>\\NODIR\\OUT.SR: " + kSettingsLine4 +
-           "\ntormex: a directory of the name does not exist, or two host directories share its "
-           "DOS name\n",
+       {"TORMEX.MEM:4:1: error: Path not found while opening it for writing: the first output "
+        "file, named after the output base name on settings line 4, \"NODIR\\\\OUT.sr\"",
+        "note: the directory <dir> has no directory \"NODIR\""},
        {}},
       {"OutputIsTheDataFile",
        {{"TORMEX.MEM", settingsFile("DATA.SR", "DATA")}, {"DATA.SR", kData}},
@@ -261,8 +287,9 @@ std::vector<StopCase> stopCases() {
        {},
        255,
        report("File already open", kWriter),
-       "tormex: File already open opening for writing <dir>/DATA.SR: " + kSettingsLine4 +
-           "\ntormex: the program has that file open already, as one of its inputs or outputs\n",
+       {"DATA.SR: error: File already open while opening it for writing: the first output file, "
+        "named after the output base name on settings line 4",
+        "note: the program has that file open already, as one of its inputs or outputs"},
        {}},
       {"DataFileIsADirectory",
        {},
@@ -272,8 +299,8 @@ std::vector<StopCase> stopCases() {
        {},
        1,
        "DATA.TXT" + kIsNotFound + "\r\n",
-       "tormex: the text data file named on settings line 2, \"DATA.TXT\", names no file: "
-       "<dir>/DATA.TXT is a directory, a device or a pipe, not a file\n",
+       {"TORMEX.MEM:2:1: error: the text data file \"DATA.TXT\" names no file: DATA.TXT is a "
+        "directory, a device or a pipe, not a file"},
        {}},
       // Bytes in the input files.
       {"CtrlZInTheTemplateHeader",
@@ -284,9 +311,9 @@ std::vector<StopCase> stopCases() {
        {},
        255,
        report("Input past end of file", kConverter),
-       "tormex: Input past end of file in <dir>/MODEL.sr, line 4: header value H8\ntormex: a "
-       "Ctrl-Z byte ends the file's data before it; a template holds 30 header values after "
-       "its first line\n",
+       {"MODEL.sr:4:13: error: Input past end of file: header value H8",
+        "note: a Ctrl-Z byte here ends the file's data",
+        "note: a template holds 30 header values after its first line"},
        {}},
       {"DataLineLongerThanTheTextLimit",
        {{"DATA.TXT", "   12.5 ABCDEFGH\r\n" + std::string(32768, 'x') + "\r\n"}},
@@ -296,8 +323,8 @@ std::vector<StopCase> stopCases() {
        {},
        255,
        kRecordA + report("Out of string space", kConverter),
-       "tormex: Out of string space in <dir>/DATA.TXT, line 2\ntormex: a text would be longer "
-       "than 32,767 bytes\n",
+       {"DATA.TXT:2:1: error: Out of string space",
+        "note: a text would be longer than 32,767 bytes"},
        {"OUT.sr"}},
       {"TemplateNoteLineLongerThanTheTextLimit",
        {{"MODEL.sr", modelWith("NOTE ONE", std::string(32768, 'n'))}},
@@ -307,8 +334,8 @@ std::vector<StopCase> stopCases() {
        {},
        255,
        report("Out of string space", kConverter),
-       "tormex: Out of string space in <dir>/MODEL.sr, line 19: note line 1\ntormex: a text "
-       "would be longer than 32,767 bytes\n",
+       {"MODEL.sr:19:1: error: Out of string space: note line 1",
+        "note: a text would be longer than 32,767 bytes"},
        {}},
       // Settings, templates and data that do not fit.
       {"TemplateCutOff",
@@ -319,9 +346,9 @@ std::vector<StopCase> stopCases() {
        {},
        255,
        report("Input past end of file", kConverter),
-       "tormex: Input past end of file in <dir>/MODEL.sr, line 17: the picture of column 3\n"
-       "tormex: the file ends before it; its header calls for columns: 4, pair values: 2, "
-       "note lines: 1\n",
+       {"MODEL.sr: error: Input past end of file after line 16, at the end of the file: the "
+        "picture of column 3",
+        "note: its header calls for columns: 4, pair values: 2, note lines: 1"},
        {}},
       {"SettingsCutOff",
        {{"TORMEX.MEM", "data\r\nDATA.TXT\r\nbase\r\nOUT\r\ntemplate\r\nMODEL\r\nwidth\r\n"}},
@@ -331,9 +358,9 @@ std::vector<StopCase> stopCases() {
        {},
        255,
        report("Input past end of file", kSettings),
-       "tormex: Input past end of file in <dir>/TORMEX.MEM, line 8: settings line 8, the field "
-       "width\ntormex: the file ends before it; a settings file has eleven lines, each ending in "
-       "CR LF\n",
+       {"TORMEX.MEM: error: Input past end of file after line 7, at the end of the file: settings "
+        "line 8 (the field width)",
+        "note: a settings file has eleven lines, each ending in CR LF"},
        {}},
       {"TemplateVersionBelow2",
        {{"MODEL.sr", modelWith("Ver 2.0", "Ver 1.9")}},
@@ -343,8 +370,9 @@ std::vector<StopCase> stopCases() {
        {},
        1,
        kUnsupportedVersion + "\r\n",
-       "tormex: the template <dir>/MODEL.sr is version \" 1.9\" (the last four bytes of its "
-       "first line); tormex reads version 2.0 and later\n",
+       {"MODEL.sr:1: error: the template is version \" 1.9\" (the last four bytes of its first "
+        "line); tormex reads version 2.0 and later",
+        "TORMEX.MEM:6:1: note: the template is named on this settings line"},
        {}},
       {"TemplateWithTooManyColumns",
        {{"MODEL.sr", modelWith("      4.000", "     51.000")}},
@@ -354,7 +382,7 @@ std::vector<StopCase> stopCases() {
        {},
        1,
        "MODEL.sr" + kHeaderOutOfRange + "\r\n",
-       "tormex: the template <dir>/MODEL.sr has H2 = 51 columns; tormex holds at most 50\n",
+       {"MODEL.sr:2:17: error: the template has H2 = 51 columns; tormex holds at most 50"},
        {}},
       {"TextColumnWithANumericPicture",
        {{"MODEL.sr", modelWith("#####.##\r\n@\r\n", "#####.##\r\n###.##\r\n")}},
@@ -364,9 +392,10 @@ std::vector<StopCase> stopCases() {
        {},
        255,
        "\"P\"    12.50" + report("Type mismatch", kConverter),
-       "tormex: Type mismatch in <dir>/DATA.TXT, line 1: output column 3, field 2, bytes 9 to "
-       "16 of the line's 16, \"ABCDEFGH\"\ntormex: column 3 is a text column, and its picture "
-       "\"###.##\" has a numeric field\n",
+       {"MODEL.sr:17:1: error: Type mismatch: the picture of column 3, \"###.##\"",
+        "note: column 3 is a text column, and its picture has a numeric field",
+        "MODEL.sr:13:24: note: the kind of column 3 is not 1 here, so the column is text",
+        "DATA.TXT:1:1: note: met in the record of this line, output column 3"},
        {"OUT.sr"}},
       {"PictureWithoutAField",
        {{"MODEL.sr", modelWith("#####.##", "No.")}},
@@ -376,9 +405,10 @@ std::vector<StopCase> stopCases() {
        {},
        255,
        "\"P\" " + report("Illegal function call", kConverter),
-       "tormex: Illegal function call in <dir>/DATA.TXT, line 1: output column 2, field 1, "
-       "bytes 1 to 8 of the line's 16, \"   12.5 \"\ntormex: the picture \"No.\" of column 2 "
-       "has no field to fill (or is empty, or has more than 24 digit positions)\n",
+       {"MODEL.sr:16:1: error: Illegal function call: the picture of column 2, \"No.\"",
+        "note: the picture \"No.\" of column 2 has no field to fill",
+        "MODEL.sr:13:16: note: the kind of column 2 is 1 (numeric) here",
+        "DATA.TXT:1:1: note: met in the record of this line, output column 2"},
        {"OUT.sr"}},
       {"NegativeFieldNumber",
        {{"TORMEX.MEM", settingsFile("DATA.TXT", "OUT", "MODEL", "0,-1,2,0")}},
@@ -388,9 +418,10 @@ std::vector<StopCase> stopCases() {
        {},
        255,
        "\"P\" " + report("Illegal function call", kConverter),
-       "tormex: Illegal function call in <dir>/DATA.TXT, line 1: output column 2, field -1, "
-       "bytes -15 to -8 of the line's 16\ntormex: field number -1 and width 8 give a position "
-       "before the line's start: neither may be below 0\n",
+       {"TORMEX.MEM:10:3: error: Illegal function call: field number -1 of output column 2",
+        "note: field number -1 and width 8 give a position before the line's start: neither may be "
+        "below 0",
+        "DATA.TXT:1:1: note: met in the record of this line, output column 2"},
        {"OUT.sr"}},
       {"FieldPositionBeyondTheLimit",
        {{"TORMEX.MEM", settingsFile("DATA.TXT", "OUT", "MODEL", "0,5000,2,0")}},
@@ -400,9 +431,9 @@ std::vector<StopCase> stopCases() {
        {},
        255,
        "\"P\" " + report("Overflow", kConverter),
-       "tormex: Overflow in <dir>/DATA.TXT, line 1: output column 2, field 5000, bytes 39993 "
-       "to 40000 of the line's 16\ntormex: field 5000 times width 8 is 40000, beyond the 32767 "
-       "a position can be\n",
+       {"TORMEX.MEM:10:3: error: Overflow: field number 5000 of output column 2",
+        "note: field 5000 times width 8 is 40000, beyond the 32767 a position can be",
+        "DATA.TXT:1:1: note: met in the record of this line, output column 2"},
        {"OUT.sr"}},
       {"SectionCounterEnd",
        {{"DATA.TXT", "   12.5 ABCDEFGH\r\n" + repeated("\r\n", 32768) + "       2BBBBBBBB\r\n"}},
@@ -412,8 +443,8 @@ std::vector<StopCase> stopCases() {
        {},
        255,
        kRecordA + report("Overflow", kConverter),
-       "tormex: Overflow in <dir>/DATA.TXT, line 32769\ntormex: a blank line here would start "
-       "section 32768: 32,767 blank lines is the most\n",
+       {"DATA.TXT:32769:1: error: Overflow",
+        "note: a blank line here would start section 32768: 32,767 blank lines is the most"},
        {"OUT.sr"}},
       {"SectionNameTooLong",
        {{"TORMEX.MEM", settingsFile("DATA.TXT", "PROFILE2024")},
@@ -424,10 +455,284 @@ std::vector<StopCase> stopCases() {
        {},
        1,
        kRecordA + "PROFIL100.sr" + kNameTooLong + "\r\n",
-       "tormex: section 100 of <dir>/DATA.TXT would go to \"PROFIL100.sr\", more than the eight "
-       "bytes a DOS name has before its extension: shorten the output base name on settings "
-       "line 4, or use fewer blank lines\n",
+       {"DATA.TXT:102: error: section 100, which starts on this line, would go to "
+        "\"PROFIL100.sr\", more than the eight bytes a DOS name has before its extension",
+        "TORMEX.MEM:4:1: note: shorten the output base name on this settings line, or use fewer "
+        "blank lines"},
        {"PROFIL.sr"}},
+      // The faults of the review, each placed on the line that holds it.
+      {"WidthBelowZero",
+       {{"TORMEX.MEM", crLfLines({"data", "DATA.TXT", "base", "OUT", "template", "MODEL", "width",
+                                  "-8", "fields", "0,1,2,0", "P,,,-"})}},
+       {},
+       {},
+       {},
+       {},
+       255,
+       "\"P\" \r\nIllegal function call in module tormex   at address 0012:????\r\n",
+       {"TORMEX.MEM:8:1: error: Illegal function call: the field width",
+        "note: field number 1 and width -8 give bytes 1 to -8 of the line: a width below 0 gives "
+        "no position",
+        "DATA.TXT:1:1: note: met in the record of this line, output column 2"},
+       {"OUT.sr"}},
+      {"EmptyPicture",
+       {{"MODEL.sr", modelWith("#####.##", "")}},
+       {},
+       {},
+       {},
+       {},
+       255,
+       "\"P\" \r\nIllegal function call in module tormex   at address 0012:????\r\n",
+       {"MODEL.sr:16:1: error: Illegal function call: the picture of column 2, \"\"",
+        "note: the picture of column 2 is empty",
+        "MODEL.sr:13:16: note: the kind of column 2 is 1 (numeric) here",
+        "DATA.TXT:1:1: note: met in the record of this line, output column 2"},
+       {"OUT.sr"}},
+      {"FirstColumnPictureWithoutAField",
+       {{"MODEL.sr", modelWith("2.500\r\n   10   20\r\n       1       1       0       0\r\n   1   "
+                               "8   9   8  17   8  25   8\r\n@",
+                               "2.500\r\n   10   20\r\n       1       1       0       0\r\n   1   "
+                               "8   9   8  17   8  25   8\r\nabc")}},
+       {},
+       {},
+       {},
+       {},
+       255,
+       "\r\nIllegal function call in module tormex   at address 0012:????\r\n",
+       {"MODEL.sr:15:1: error: Illegal function call: the picture of column 1, \"abc\"",
+        "note: the picture \"abc\" of column 1 has no field to fill",
+        "DATA.TXT:1:1: note: met in the record of this line, output column 1"},
+       {"OUT.sr"}},
+      {"PictureWithTwentyFiveDigits",
+       {{"MODEL.sr", modelWith("#####.##", std::string(25, '#'))}},
+       {},
+       {},
+       {},
+       {},
+       255,
+       "\"P\" \r\nIllegal function call in module tormex   at address 0012:????\r\n",
+       {"MODEL.sr:16:1: error: Illegal function call: the picture of column 2, "
+        "\"#########################\"",
+        "note: the picture \"#########################\" of column 2 has a numeric field of more "
+        "than 24 digit positions",
+        "MODEL.sr:13:16: note: the kind of column 2 is 1 (numeric) here",
+        "DATA.TXT:1:1: note: met in the record of this line, output column 2"},
+       {"OUT.sr"}},
+      {"DefaultTextThatIsNoNumber",
+       {{"TORMEX.MEM", crLfLines({"data", "DATA.TXT", "base", "OUT", "template", "MODEL", "width",
+                                  "8", "fields", "0,2,1,0", "P,1.5%,,-"})},
+        {"DATA.TXT", "   12.5 \r\n"}},
+       {},
+       {},
+       {},
+       {},
+       255,
+       "\"P\" \r\nType mismatch in module tormex   at address 0012:????\r\n",
+       {"TORMEX.MEM:11:3: error: Type mismatch: default text 2 of settings line 11, taken by "
+        "output column 2, \"1.5%\"",
+        "note: the \"%\" suffix asks for a whole number from -32768 to 32767",
+        "DATA.TXT:1:1: note: met in the record of this line, output column 2"},
+       {"OUT.sr"}},
+      {"CommaOnAValueLinePushesTheLinesDown",
+       {{"TORMEX.MEM", crLfLines({"data", "DATA.TXT,OLD", "base", "OUT", "template", "MODEL",
+                                  "width", "8", "fields", "0,1,2,0", "P,,,-"})}},
+       {},
+       {},
+       {},
+       {},
+       1,
+       "template.sr\x82\xAA\x8C\xA9\x82\xC2\x82\xA9\x82\xE7\x82\xC8\x82\xA2\r\n",
+       {"TORMEX.MEM:5:1: error: the template \"template.sr\" names no file: template.sr does not "
+        "exist",
+        "TORMEX.MEM:2:1: note: the value of settings line 2 ends at a comma, so the rest of this "
+        "line was read as settings line 3, and every later line one line down",
+        "note: settings line 6 gives \"template\": a template name gets \".sr\", or its extension "
+        "becomes \".SR\"",
+        "TORMEX.MEM:7: warning: the field width \"width\" is not a number and was read as 0, so "
+        "every field is empty",
+        "TORMEX.MEM:11: warning: a line after the eleven that tormex reads is not blank and is "
+        "never used: \"P,,,-\""},
+       {}},
+      {"HalfAColumnTooManyForTheLayouts",
+       {{"MODEL.sr", modelWith("      4.000", "     50.400")}},
+       {},
+       {},
+       {},
+       {},
+       1,
+       "MODEL."
+       "sr\x82\xCC\x8C\xA9\x8Fo\x82\xB5\x92l\x82\xAA\x94\xCD\x88\xCD\x8AO\x82\xC5\x82\xB7\r\n",
+       {"MODEL.sr:2:17: error: the template has H2 = 50.4 columns, which call for 2 x H2 = 100.8 "
+        "layout values, 101 when rounded; tormex holds at most 100"},
+       {}},
+      {"EmptyTemplateName",
+       {{"TORMEX.MEM", settingsFile("DATA.TXT", "OUT", "")}},
+       {},
+       {},
+       {},
+       {},
+       255,
+       "\r\nBad file name in module tormex   at address 0010:????\r\n",
+       {"TORMEX.MEM:6:1: error: Bad file name: the template, \".sr\"",
+        "note: the name on this settings line is empty, so it is only the \".sr\" that a name "
+        "without an extension gets"},
+       {}},
+      {"EmptyOutputBaseName",
+       {{"TORMEX.MEM", settingsFile("DATA.TXT", "")}},
+       {},
+       {},
+       {},
+       {},
+       255,
+       "\r\nBad file name in module tormex   at address 0013:????\r\n",
+       {"TORMEX.MEM:4:1: error: Bad file name: the first output file, named after the output base "
+        "name on settings line 4, \".sr\"",
+        "note: the output base name on this settings line is empty, so the output file would have "
+        "no name before its \".sr\""},
+       {}},
+      {"NameClimbingAboveTheRoot",
+       {{"TORMEX.MEM", settingsFile(repeated("..\\", 30) + "DATA.TXT")}},
+       {},
+       {},
+       {},
+       {},
+       255,
+       "\r\nBad file name in module tormex   at address 0010:????\r\n",
+       {"TORMEX.MEM:2:1: error: Bad file name: the text data file, "
+        "\"..\\\\..\\\\..\\\\..\\\\..\\\\..\\\\..\\\\..\\\\..\\\\..\\\\..\\\\..\\\\..\\\\..\\\\.."
+        "\\\\..\\\\..\\\\..\\\\..\\\\..\\\\\"... (98 bytes in all)",
+        "note: the name climbs above the root: it has more \"..\" than directories before them"},
+       {}},
+      {"LeadByteBeforeASeparator",
+       {{"TORMEX.MEM", settingsFile("A\x81/B")}},
+       {},
+       {},
+       {},
+       {},
+       255,
+       "\r\nBad file name in module tormex   at address 0010:????\r\n",
+       {"TORMEX.MEM:2:1: error: Bad file name: the text data file, \"A\\x81/B\"",
+        "note: in \"A\\x81/B\", the byte 0x81 starts a double-byte character, and the byte after "
+        "it, 0x2F, cannot be its second byte (a second byte is 0x40 to 0xFC, not 0x7F)"},
+       {}},
+      {"LeadByteBeforeAControlByte",
+       {{"TORMEX.MEM", settingsFile("R\x81\x01X")}},
+       {},
+       {},
+       {},
+       {},
+       255,
+       "\r\nBad file name in module tormex   at address 0010:????\r\n",
+       {"TORMEX.MEM:2:1: error: Bad file name: the text data file, \"R\\x81\\x01X\"",
+        "note: in \"R\\x81\\x01X\", the byte 0x81 starts a double-byte character, and the byte "
+        "after it, 0x01, cannot be its second byte (a second byte is 0x40 to 0xFC, not 0x7F)"},
+       {}},
+      {"VelkaWithABlankBeforeADriveLetter",
+       {},
+       {},
+       {},
+       {"VELKA=C:\\A; C:\\B"},
+       {},
+       255,
+       "\r\nBad file name in module ombrix   at address 0020:????\r\n",
+       {"error: Bad file name: item 2 of 2 of VELKA, \" C:\\\\B\", \" C:\\\\B\\\\TORMEX.MEM\"",
+        "note: a \":\" in \" C:\": DOS names cannot hold \" + , : ; < = > [ ] |",
+        "note: the blanks before the drive letter are part of the name: write no blank around the "
+        "\";\" between the directories of VELKA"},
+       {}},
+      {"VelkaInLowerCase",
+       {},
+       {"TORMEX.MEM"},
+       {},
+       {"velka=/srv/tormex"},
+       {},
+       1,
+       "  TORMEX.MEM \x83t\x83@\x83"
+       "C\x83\x8B\x82\xAA\x8C\xA9\x82\xC2\x82\xA9\x82\xE8\x82\xDC\x82\xB9\x82\xF1\r\n",
+       {"error: TORMEX.MEM is neither in the current directory \"<dir>\" nor in the directories of "
+        "PATH, searched in order: \"/usr/bin\", \"/bin\"; velka is set, but tormex reads only "
+        "VELKA, in upper case"},
+       {}},
+      {"VelkaTwice",
+       {},
+       {},
+       {},
+       {" VELKA =/srv/first", "VELKA=/srv/second"},
+       {},
+       1,
+       "   VELKA TORMEX.MEM \x83t\x83@\x83"
+       "C\x83\x8B\x82\xAA\x8C\xA9\x82\xC2\x82\xA9\x82\xE8\x82\xDC\x82\xB9\x82\xF1\r\n",
+       {"error: TORMEX.MEM is in none of the directories of VELKA, searched in order: "
+        "\"/srv/first\" (the current directory and PATH are not searched when it is set)",
+        "note: the environment has 2 entries named VELKA with the blanks around them dropped; "
+        "tormex reads the first, \" VELKA \""},
+       {}},
+      {"VelkaNamingAFile",
+       {},
+       {},
+       {},
+       {"VELKA=DATA.TXT"},
+       {},
+       1,
+       "   VELKA TORMEX.MEM \x83t\x83@\x83"
+       "C\x83\x8B\x82\xAA\x8C\xA9\x82\xC2\x82\xA9\x82\xE8\x82\xDC\x82\xB9\x82\xF1\r\n",
+       {"error: TORMEX.MEM is in none of the directories of VELKA, searched in order: \"DATA.TXT\" "
+        "(the current directory and PATH are not searched when it is set)",
+        "note: \"DATA.TXT\" is a file, not a directory"},
+       {}},
+      {"OutputDirectoryThatIsAFile",
+       {{"TORMEX.MEM", settingsFile("DATA.TXT", "out\\sub\\RES")}, {"out", "a file"}},
+       {},
+       {},
+       {},
+       {},
+       255,
+       "\r\nPath not found in module tormex   at address 0013:????\r\n",
+       {"TORMEX.MEM:4:1: error: Path not found while opening it for writing: the first output "
+        "file, named after the output base name on settings line 4, \"out\\\\sub\\\\RES.sr\"",
+        "note: \"out\" in <dir> is a file, not a directory"},
+       {}},
+      // Unsafe bytes in a name and in a field: escaped, and cut after 60 bytes.
+      {"ControlBytesAndNewlineInADataFileName",
+       {{"TORMEX.MEM", settingsFile("\x1b[2J\nX.TXT")}},
+       {},
+       {},
+       {},
+       {},
+       255,
+       "\r\nBad file name in module tormex   at address 0010:????\r\n",
+       {"TORMEX.MEM:2:1: error: Bad file name: the text data file, \"\\x1B[2JX.TXT\"",
+        "note: a control byte (0x1B) in \"\\x1B[2JX.TXT\": DOS names cannot hold one"},
+       {}},
+      {"LongFieldThatIsNoNumber",
+       {{"DATA.TXT", "   1.5% " + std::string(30000, 'x') + "\r\n"},
+        {"TORMEX.MEM", crLfLines({"data", "DATA.TXT", "base", "OUT", "template", "MODEL", "width",
+                                  "30008", "fields", "0,1,2,0", "P,,,-"})}},
+       {},
+       {},
+       {},
+       {},
+       255,
+       "\"P\" \r\nType mismatch in module tormex   at address 0012:????\r\n",
+       {"DATA.TXT:1:1: error: Type mismatch: output column 2, field 1, bytes 1 to 30008 of the "
+        "line's 30008, \"   1.5% xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\"... (30,008 "
+        "bytes in all)",
+        "note: the \"%\" suffix asks for a whole number from -32768 to 32767"},
+       {"OUT.sr"}},
+      {"BackslashXInAFieldAndTheByte0x80",
+       {{"DATA.TXT",
+         ".5%\\x80\x80"
+         "ABCDEFGH\r\n"}},
+       {},
+       {},
+       {},
+       {},
+       255,
+       "\"P\" \r\nType mismatch in module tormex   at address 0012:????\r\n",
+       {"DATA.TXT:1:1: error: Type mismatch: output column 2, field 1, bytes 1 to 8 of the line's "
+        "16, \".5%\\\\x80\\x80\"",
+        "note: the \"%\" suffix asks for a whole number from -32768 to 32767"},
+       {"OUT.sr"}},
       // Numbers that do not read: the reason names the rule.
       {"PercentSuffixOnAFraction",
        {{"DATA.TXT", "   12.5 ABCDEFGH\r\n   1.5% BBBBBBBB\r\n"}},
@@ -437,9 +742,9 @@ std::vector<StopCase> stopCases() {
        {},
        255,
        kRecordA + "\"P\" " + report("Type mismatch", kConverter),
-       "tormex: Type mismatch in <dir>/DATA.TXT, line 2: output column 2, field 1, bytes 1 to 8 "
-       "of the line's 16, \"   1.5% \"\ntormex: the \"%\" suffix asks for a whole number from "
-       "-32768 to 32767\n",
+       {"DATA.TXT:2:1: error: Type mismatch: output column 2, field 1, bytes 1 to 8 of the line's "
+        "16, \"   1.5% \"",
+        "note: the \"%\" suffix asks for a whole number from -32768 to 32767"},
        {"OUT.sr"}},
       {"JisCodeWithTooFewDigits",
        {{"DATA.TXT", "   &J12 ABCDEFGH\r\n"}},
@@ -449,9 +754,9 @@ std::vector<StopCase> stopCases() {
        {},
        255,
        "\"P\" " + report("Syntax error", kConverter),
-       "tormex: Syntax error in <dir>/DATA.TXT, line 1: output column 2, field 1, bytes 1 to 8 "
-       "of the line's 16, \"   &J12 \"\ntormex: \"&J\" needs four hexadecimal digits (a JIS "
-       "code)\n",
+       {"DATA.TXT:1:1: error: Syntax error: output column 2, field 1, bytes 1 to 8 of the line's "
+        "16, \"   &J12 \"",
+        "note: \"&J\" needs four hexadecimal digits (a JIS code)"},
        {"OUT.sr"}},
       {"FieldNumberBeyondTheIntegerRange",
        {{"TORMEX.MEM", settingsFile("DATA.TXT", "OUT", "MODEL", "0,1,40000,0")}},
@@ -461,8 +766,9 @@ std::vector<StopCase> stopCases() {
        {},
        255,
        report("Overflow", kSettings),
-       "tormex: Overflow in <dir>/TORMEX.MEM, line 10: settings line 10, the field numbers, "
-       "item 3, \"40000\"\ntormex: the value is outside -32768 to 32767, an Integer's range\n",
+       {"TORMEX.MEM:10:5: error: Overflow: item 3 of settings line 10 (the field numbers), "
+        "\"40000\"",
+        "note: the value is outside -32768 to 32767, an Integer's range"},
        {}},
       {"TemplateValueWithAnUnmetSuffix",
        {{"MODEL.sr", modelWith("      4.000", "      4.5% ")}},
@@ -472,8 +778,8 @@ std::vector<StopCase> stopCases() {
        {},
        255,
        report("Type mismatch", kConverter),
-       "tormex: Type mismatch in <dir>/MODEL.sr, line 2: header value H2, \"4.5%\"\ntormex: the "
-       "\"%\" suffix asks for a whole number from -32768 to 32767\n",
+       {"MODEL.sr:2:18: error: Type mismatch: header value H2, \"4.5%\"",
+        "note: the \"%\" suffix asks for a whole number from -32768 to 32767"},
        {}},
       // Files and names that are not found or refused (docs/formats.md, section 7).
       {"NoSettingsFile",
@@ -484,9 +790,9 @@ std::vector<StopCase> stopCases() {
        {},
        1,
        "  TORMEX.MEM" + kCannotBeFound + "\r\n",
-       "tormex: TORMEX.MEM is neither in the current directory nor in the directories of PATH, "
-       "searched in order: \"\\usr\\bin\", \"\\bin\"; VELKA (unset) would name the directories "
-       "to search instead\n",
+       {"error: TORMEX.MEM is neither in the current directory \"<dir>\" nor in the directories of "
+        "PATH, searched in order: \"/usr/bin\", \"/bin\"; VELKA (unset) would name the directories "
+        "to search instead"},
        {}},
       {"SettingsFileInNoVelkaDirectory",
        {},
@@ -496,9 +802,9 @@ std::vector<StopCase> stopCases() {
        {},
        1,
        "   VELKA TORMEX.MEM" + kCannotBeFound + "\r\n",
-       "tormex: TORMEX.MEM is in none of the directories of VELKA, searched in order: "
-       "\"C:\\TORMEX\", \"/usr\" (the current directory and PATH are not searched when it is "
-       "set)\n",
+       {"error: TORMEX.MEM is in none of the directories of VELKA, searched in order: "
+        "\"C:\\\\TORMEX\", \"/usr\" (the current directory and PATH are not searched when it is "
+        "set)"},
        {}},
       {"VelkaWithColons",
        {},
@@ -508,9 +814,10 @@ std::vector<StopCase> stopCases() {
        {},
        255,
        "\r\nBad file name in module ombrix   at address 0020:????\r\n",
-       "tormex: Bad file name \"/usr/share:/usr/lib\\TORMEX.MEM\": item 1 of 1 of VELKA, "
-       "\"/usr/share:/usr/lib\"\ntormex: a \":\" in \"share:\": DOS names cannot hold \" + , : ; "
-       "< = > [ ] |; VELKA separates directories with \";\", not \":\"\n",
+       {"error: Bad file name: item 1 of 1 of VELKA, \"/usr/share:/usr/lib\", "
+        "\"/usr/share:/usr/lib\\\\TORMEX.MEM\"",
+        "note: a \":\" in \"share:\": DOS names cannot hold \" + , : ; < = > [ ] |",
+        "note: VELKA separates directories with \";\", not \":\""},
        {}},
       {"VelkaWithADotDirectory",
        {},
@@ -520,10 +827,11 @@ std::vector<StopCase> stopCases() {
        {},
        255,
        "\r\nBad file name in module ombrix   at address 0020:????\r\n",
-       "tormex: Bad file name \"/root/.config/tormex\\TORMEX.MEM\": item 1 of 1 of VELKA, "
-       "\"/root/.config/tormex\"\ntormex: \".config\" starts with a dot: no DOS name does, so "
-       "dot-files and dot-directories cannot be named; put TORMEX.MEM in a directory that no "
-       "dot-directory holds\n",
+       {"error: Bad file name: item 1 of 1 of VELKA, \"/root/.config/tormex\", "
+        "\"/root/.config/tormex\\\\TORMEX.MEM\"",
+        "note: \".config\" starts with a dot: no DOS name does, so dot-files and dot-directories "
+        "cannot be named",
+        "note: put TORMEX.MEM in a directory that no dot-directory holds"},
        {}},
       {"DataFileMissing",
        {},
@@ -533,8 +841,8 @@ std::vector<StopCase> stopCases() {
        {},
        1,
        "DATA.TXT" + kIsNotFound + "\r\n",
-       "tormex: the text data file named on settings line 2, \"DATA.TXT\", names no file: "
-       "<dir>/DATA.TXT does not exist\n",
+       {"TORMEX.MEM:2:1: error: the text data file \"DATA.TXT\" names no file: DATA.TXT does not "
+        "exist"},
        {}},
       {"TemplateMissing",
        {},
@@ -544,9 +852,9 @@ std::vector<StopCase> stopCases() {
        {},
        1,
        "MODEL.sr" + kIsNotFound + "\r\n",
-       "tormex: the template named on settings line 6, \"MODEL.sr\", names no file: "
-       "<dir>/MODEL.sr does not exist\ntormex: settings line 6 gives \"MODEL\": a template "
-       "name gets \".sr\", or its extension becomes \".SR\"\n",
+       {"TORMEX.MEM:6:1: error: the template \"MODEL.sr\" names no file: MODEL.sr does not exist",
+        "note: settings line 6 gives \"MODEL\": a template name gets \".sr\", or its extension "
+        "becomes \".SR\""},
        {}},
       {"DataFileOnAnotherDrive",
        {{"TORMEX.MEM", settingsFile("D:\\DATA.TXT")}},
@@ -556,8 +864,8 @@ std::vector<StopCase> stopCases() {
        {},
        255,
        report("Device unavailable", kDriver),
-       "tormex: Device unavailable \"D:\\DATA.TXT\": the text data file named on settings line "
-       "2\ntormex: the only drive is C:\n",
+       {"TORMEX.MEM:2:1: error: Device unavailable: the text data file, \"D:\\\\DATA.TXT\"",
+        "note: the only drive is C:"},
        {}},
       {"DataFileNameTooLong",
        {{"TORMEX.MEM", settingsFile(repeated("ABCDEFGH\\", 15) + "D.TXT")}},
@@ -567,12 +875,14 @@ std::vector<StopCase> stopCases() {
        {},
        255,
        report("Bad file name", kDriver),
-       "tormex: Bad file name \"" + repeated("ABCDEFGH\\", 15) +
-           "D.TXT\": the text data file named on settings line 2\ntormex: its full form "
-           "<dir>\\" +
-           repeated("ABCDEFGH\\", 15) +
-           "D.TXT has 143 bytes (the working directory counted as one), more than the 129 DOS "
-           "allows\n",
+       {"TORMEX.MEM:2:1: error: Bad file name: the text data file, "
+        "\"ABCDEFGH\\\\ABCDEFGH\\\\ABCDEFGH\\\\ABCDEFGH\\\\ABCDEFGH\\\\ABCDEFGH\\\\ABCDEF\"... "
+        "(140 bytes in all)",
+        "note: its full form "
+        "<dir>"
+        "\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH"
+        "\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\D.TXT has 143 bytes (the "
+        "working directory counted as one), more than the 129 DOS allows"},
        {}},
       {"EmptyDataFileName",
        {{"TORMEX.MEM", settingsFile("")}},
@@ -582,8 +892,9 @@ std::vector<StopCase> stopCases() {
        {},
        255,
        report("Bad file name or number", kConverter),
-       "tormex: Bad file name or number: the text data file named on settings line 2\ntormex: "
-       "the name is empty\n",
+       {"TORMEX.MEM:2:1: error: Bad file name or number: the text data file named on settings line "
+        "2",
+        "note: the name is empty"},
        {}},
   };
 }
@@ -592,17 +903,58 @@ void PrintTo(const StopCase& c, std::ostream* out) { *out << c.name; }
 
 class Stop : public testing::TestWithParam<StopCase> {};
 
-// Each stop: the console and the exit status as the DOS program left them,
-// the inputs unchanged, exactly the expected files made, and standard error
-// saying what failed and where.
+// The languages standard error is checked in, each with the environment
+// entries that ask for it. In English every line is compared whole; in any
+// other language each line must keep the English line's place (what comes
+// before "error: ", "warning: " or "note: ") and be translated.
+struct Language {
+  const char* name;
+  std::vector<std::string> environment;
+};
+
+const std::vector<Language>& languages() {
+  static const std::vector<Language> all = {{"English", {}}};
+  return all;
+}
+
+// The place of an English line: "DATA.TXT:3:9: " before "error: ".
+std::string placeOf(const std::string& line) {
+  std::size_t at = std::string::npos;
+  for (const char* kind : {"error: ", "warning: ", "note: "}) at = std::min(at, line.find(kind));
+  return at == std::string::npos ? std::string() : line.substr(0, at);
+}
+
+// Standard error against its expected lines, each given without "tormex: "
+// and its line end, the run's directory as <dir>.
+void expectErrors(const std::string& actual, const std::vector<std::string>& expected,
+                  const Language& language) {
+  if (language.environment.empty()) {
+    std::string all;
+    for (const auto& line : expected) all += "tormex: " + line + "\n";
+    EXPECT_EQ(actual, all);
+    return;
+  }
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < actual.size();) {
+    const std::size_t end = std::min(actual.find('\n', start), actual.size());
+    lines.push_back(actual.substr(start, end - start));
+    start = end + 1;
+  }
+  ASSERT_EQ(lines.size(), expected.size()) << actual;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_TRUE(lines[i].starts_with("tormex: " + placeOf(expected[i]))) << lines[i];
+    EXPECT_NE(lines[i], "tormex: " + expected[i]) << "not translated: " << lines[i];
+  }
+}
+
 // What a run must leave: its status, console and standard error, the files
 // made, and every other file as it was before.
 void expectRun(const RunResult& result, const TempDir& dir, int status, const std::string& console,
-               const std::string& errors, const std::vector<std::string>& made,
-               const Tree& before) {
+               const std::vector<std::string>& errors, const std::vector<std::string>& made,
+               const Tree& before, const Language& language = languages().front()) {
   EXPECT_EQ(result.exitStatus, status);
   EXPECT_EQ(maskReportLine(result.output), console);
-  EXPECT_EQ(maskDirectory(result.errors, dir.path()), errors);
+  expectErrors(maskDirectory(result.errors, dir.path()), errors, language);
   Tree after = readTree(dir.path());
   for (const auto& name : made) {
     EXPECT_TRUE(after.contains(name)) << "no " << name;
@@ -611,23 +963,30 @@ void expectRun(const RunResult& result, const TempDir& dir, int status, const st
   EXPECT_EQ(after, before);
 }
 
+// Each stop: the console and the exit status as the DOS program left them,
+// the inputs unchanged, exactly the expected files made, and standard error
+// saying what failed and where, in every language.
 TEST_P(Stop, IsExplainedOnStandardError) {
   const StopCase& c = GetParam();
-  TempDir dir;
-  Tree inputs = goodInputs();
-  for (const auto& name : c.removed) inputs.erase(name);
-  for (const auto& [name, bytes] : c.files) inputs[name] = bytes;
-  for (const auto& [name, bytes] : inputs) dir.write(name, bytes);
-  if (c.prepare) c.prepare(dir);
-  const Tree before = readTree(dir.path());
+  for (const Language& language : languages()) {
+    SCOPED_TRACE(language.name);
+    TempDir dir;
+    Tree inputs = goodInputs();
+    for (const auto& name : c.removed) inputs.erase(name);
+    for (const auto& [name, bytes] : c.files) inputs[name] = bytes;
+    for (const auto& [name, bytes] : inputs) dir.write(name, bytes);
+    if (c.prepare) c.prepare(dir);
+    const Tree before = readTree(dir.path());
 
-  RunOptions options = c.options;
-  options.workingDirectory = dir.path();
-  options.environment = baseEnvironment();
-  for (const auto& entry : c.environment) options.environment.push_back(entry);
-  const RunResult result = runProgram(options);
+    RunOptions options = c.options;
+    options.workingDirectory = dir.path();
+    options.environment = baseEnvironment();
+    for (const auto& entry : c.environment) options.environment.push_back(entry);
+    for (const auto& entry : language.environment) options.environment.push_back(entry);
+    const RunResult result = runProgram(options);
 
-  expectRun(result, dir, c.status, c.console, c.errors, c.made, before);
+    expectRun(result, dir, c.status, c.console, c.errors, c.made, before, language);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Explanations, Stop, testing::ValuesIn(stopCases()),
@@ -660,12 +1019,17 @@ TEST(Explanations, DiskFullInARecordNamesTheFileColumnAndLine) {
   EXPECT_TRUE(whole.output.starts_with(console.substr(0, console.size() - expectedReport.size())));
   EXPECT_EQ(readFile(dir.path() / "OUT.sr"), readFile(full.path() / "OUT.sr").substr(0, 70000));
 
-  // The second block goes out when the column that fills it is written.
+  // The second block goes out when the column that fills it is written;
+  // the explanation names that record and what the file holds.
   const std::string errors = maskDirectory(result.errors, dir.path());
   const std::string first =
-      "tormex: Disk full writing <dir>/OUT.sr: the record from <dir>/DATA.TXT, line ";
+      "tormex: OUT.sr: error: Disk full while writing it: the record of DATA.TXT, line ";
   ASSERT_TRUE(errors.starts_with(first)) << errors;
-  EXPECT_TRUE(errors.ends_with("\ntormex: the host said: File too large\n")) << errors;
+  EXPECT_TRUE(errors.ends_with(
+      "\ntormex: note: the host said: File too large\ntormex: note: the file holds the first "
+      "70,000 bytes tormex wrote to it: tormex writes in blocks of 64 KiB, so nothing after "
+      "those bytes reached the file\n"))
+      << errors;
   // The line is the one whose record stopped: the records shown before it.
   const std::string records = console.substr(0, console.size() - expectedReport.size());
   std::size_t shown = 0;
@@ -677,34 +1041,40 @@ TEST(Explanations, DiskFullInARecordNamesTheFileColumnAndLine) {
   EXPECT_TRUE(errors.substr(first.size() + digits).starts_with(", output column ")) << errors;
 }
 
-// ---- Warnings about input files --------------------------------------------
-
-std::string warning(const std::string& file, const std::string& what) {
-  const std::map<std::string, std::string> texts = {
-      {"LF",
-       " has LF line ends without CR, so it reads as one long line: end every line with CR "
-       "LF, for example with sed 's/\\r*$/\\r/' (see formats.md, section 8)"},
-      {"CRCRLF",
-       " has CR CR LF line ends, which read as an empty line after every line: end "
-       "every line with one CR LF, for example with sed 's/\\r*$/\\r/' (see formats.md, "
-       "section 8)"},
-      {"BOM",
-       " starts with a UTF-8 byte order mark, which is read as part of its first line: "
-       "drop it, for example with sed '1s/^\\xEF\\xBB\\xBF//' (see formats.md, section 8)"},
-      {"UTF8",
-       " reads as UTF-8, not Shift-JIS, so its Japanese takes three bytes a character "
-       "and fields shift: convert it with iconv -f UTF-8 -t CP932 (see formats.md, "
-       "section 8)"},
+// A working directory whose name holds an escape sequence and a newline, or
+// is Latin-1 (no UTF-8): the name is shown escaped, on one line.
+TEST(Explanations, OddWorkingDirectoryNamesAreEscaped) {
+  const std::pair<std::string, std::string> names[] = {
+      {"a\x1b[31mb\nc", "a\\x1B[31mb\\nc"},
+      {"caf\xe9", "caf\\xE9"},
+      {"say \"\\\"", "say \\\"\\\\\\\""},
   };
-  return "tormex: warning: <dir>/" + file + texts.at(what) + "\n";
+  for (const auto& [name, shown] : names) {
+    SCOPED_TRACE(shown);
+    TempDir dir;
+    const fs::path odd = dir.path() / name;
+    fs::create_directory(odd);
+    RunOptions options;
+    options.workingDirectory = odd;
+    options.environment = baseEnvironment();
+    const RunResult result = runProgram(options);
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.errors,
+              "tormex: error: TORMEX.MEM is neither in the current directory \"" +
+                  dir.path().string() + "/" + shown +
+                  "\" nor in the directories of PATH, searched in order: \"/usr/bin\", \"/bin\"; "
+                  "VELKA (unset) would name the directories to search instead\n");
+  }
 }
+
+// ---- Warnings about input files --------------------------------------------
 
 struct WarningCase {
   const char* name;
   Tree files;  // over goodInputs()
   int status;
   std::string console;
-  std::string errors;
+  std::vector<std::string> errors;  // the lines of standard error (see expectErrors)
   std::vector<std::string> made;
 };
 
@@ -716,42 +1086,57 @@ std::vector<WarningCase> warningCases() {
     for (const auto& line : kModelLines) model += line + "\n";
     return model;
   }();
-  // The mark spoils the first record's number, which is told at the end.
-  const std::string kMarkReadAsNumber =
-      "tormex: <dir>/DATA.TXT:1:1: warning: a numeric field held text that is not a number and "
-      "was read as 0 or in part: \"\\xEF\\xBB\xEF\xBD\xBF   12\"\n";
   return {
       {"LfData",
        {{"DATA.TXT", "   12.5 ABCDEFGH\n       2BBBBBBBB\n"}},
        0,
        kRecordA,
-       warning("DATA.TXT", "LF"),
+       {"DATA.TXT: warning: the file has LF line ends without CR, so it reads as one long line: "
+        "end every line with CR LF, for example with sed 's/\\r*$/\\r/' (see formats.md, section "
+        "8)"},
        {"OUT.sr"}},
       {"CrCrLfData",
        {{"DATA.TXT", "   12.5 ABCDEFGH\r\r\n       2BBBBBBBB\r\r\n"}},
        0,
        kRecordA + kRecordB,
-       warning("DATA.TXT", "CRCRLF"),
+       {"DATA.TXT:1: warning: this line ends in CR CR LF, which reads as the line and an empty "
+        "line after it: end every line with one CR LF, for example with sed 's/\\r*$/\\r/' (see "
+        "formats.md, section 8)"},
        {"OUT.sr", "OUT1.sr"}},
       {"ByteOrderMarkData",
        {{"DATA.TXT", "\xEF\xBB\xBF   12.5 ABCDEFGH\r\n"}},
        0,
        "\"P\"     0.00\".5 ABCDE\" \"-\" \r\n",
-       warning("DATA.TXT", "BOM") + kMarkReadAsNumber,
+       {"DATA.TXT: warning: the file starts with a UTF-8 byte order mark, which is read as part of "
+        "its first line: drop it, for example with sed '1s/^\\xEF\\xBB\\xBF//' (see formats.md, "
+        "section 8)",
+        "DATA.TXT:1:1: warning: a numeric field held text that is not a number and was read as 0 "
+        "or in part: \"\\xEF\\xBB\xEF\xBD\xBF   12\""},
        {"OUT.sr"}},
       {"Utf8Data",
        {{"DATA.TXT", "   12.5 \xE6\x9D\xB1\xE4\xBA\xAC\xE3\x81\x95\xE3\x81\x8F\r\n"}},
        0,
        "\"P\"    12.50\"\xE6\x9D\xB1\xE4\xBA\xAC\xE3\x81\" \"-\" \r\n",
-       warning("DATA.TXT", "UTF8"),
+       {"DATA.TXT: warning: the file reads as UTF-8, not Shift-JIS, so its characters beyond ASCII "
+        "take more bytes than tormex counts and fields shift: convert it with iconv -f UTF-8 -t "
+        "CP932 (see formats.md, section 8)"},
        {"OUT.sr"}},
       // One warning a kind, in this order, however often the file shows it.
       {"EveryKindInOneFile",
        {{"DATA.TXT", "\xEF\xBB\xBF   12.5 \xE6\x9D\xB1\xE4\xBA\xAC\n\n\n"}},
        0,
        "\"P\"     0.00\".5 \xE6\x9D\xB1\xE4\xBA\" \"-\" \r\n",
-       warning("DATA.TXT", "LF") + warning("DATA.TXT", "BOM") + warning("DATA.TXT", "UTF8") +
-           kMarkReadAsNumber,
+       {"DATA.TXT: warning: the file has LF line ends without CR, so it reads as one long line: "
+        "end every line with CR LF, for example with sed 's/\\r*$/\\r/' (see formats.md, section "
+        "8)",
+        "DATA.TXT: warning: the file starts with a UTF-8 byte order mark, which is read as part of "
+        "its first line: drop it, for example with sed '1s/^\\xEF\\xBB\\xBF//' (see formats.md, "
+        "section 8)",
+        "DATA.TXT: warning: the file reads as UTF-8, not Shift-JIS, so its characters beyond ASCII "
+        "take more bytes than tormex counts and fields shift: convert it with iconv -f UTF-8 -t "
+        "CP932 (see formats.md, section 8)",
+        "DATA.TXT:1:1: warning: a numeric field held text that is not a number and was read as 0 "
+        "or in part: \"\\xEF\\xBB\xEF\xBD\xBF   12\""},
        {"OUT.sr"}},
       // The settings file and the template are looked at too; the run then
       // stops as it always did, and says why.
@@ -764,26 +1149,61 @@ std::vector<WarningCase> warningCases() {
          }()}},
        255,
        report("Input past end of file", kSettings),
-       warning("TORMEX.MEM", "LF") +
-           "tormex: Input past end of file in <dir>/TORMEX.MEM, line 1: settings line 2, the "
-           "text data file name\ntormex: the file ends before it; a settings file has eleven "
-           "lines, each ending in CR LF\n",
+       {"TORMEX.MEM: warning: the file has LF line ends without CR, so it reads as one long line: "
+        "end every line with CR LF, for example with sed 's/\\r*$/\\r/' (see formats.md, section "
+        "8)",
+        "TORMEX.MEM: error: Input past end of file after line 11, at the end of the file: settings "
+        "line 2 (the text data file name)",
+        "note: a settings file has eleven lines, each ending in CR LF"},
        {}},
       {"LfTemplate",
        {{"MODEL.sr", kLfModel}},
        1,
        "\x91\xce\x89\x9e\x82\xb5\x82\xc4\x82\xc8\x82\xa2"
        "DATA Ver\x82\xc5\x82\xb7\r\n",
-       warning("MODEL.sr", "LF") +
-           "tormex: the template <dir>/MODEL.sr is version \"ONE\\n\" (the last four bytes of "
-           "its first line); tormex reads version 2.0 and later\n",
+       {"MODEL.sr: warning: the file has LF line ends without CR, so it reads as one long line: "
+        "end every line with CR LF, for example with sed 's/\\r*$/\\r/' (see formats.md, section "
+        "8)",
+        "MODEL.sr:1: error: the template is version \"ONE\\n\" (the last four bytes of its first "
+        "line); tormex reads version 2.0 and later",
+        "TORMEX.MEM:6:1: note: the template is named on this settings line"},
        {}},
+      // CR CR LF once: the warning names that line, and only the line after
+      // it reads as an empty one.
+      {"CrCrLfOnce",
+       {{"DATA.TXT", "   12.5 ABCDEFGH\r\n       2BBBBBBBB\r\r\n       3CCCCCCCC\r\n"}},
+       0,
+       "\"P\"    12.50\"ABCDEFGH\" \"-\" \r\n\"P\"     2.00\"BBBBBBBB\" \"-\" \r\n\"P\"     "
+       "3.00\"CCCCCCCC\" \"-\" \r\n",
+       {"DATA.TXT:2: warning: this line ends in CR CR LF, which reads as the line and an empty "
+        "line after it: end every line with one CR LF, for example with sed 's/\\r*$/\\r/' (see "
+        "formats.md, section 8)"},
+       {"OUT.sr", "OUT1.sr"}},
+      // UTF-8 that is not Japanese: the warning does not say Japanese.
+      {"Utf8EuroSign",
+       {{"DATA.TXT",
+         "   12.5 \xE2\x82\xAC"
+         "5     \r\n"}},
+       0,
+       "\"P\"    12.50\"\xE2\x82\xAC"
+       "5    \" \"-\" \r\n",
+       {"DATA.TXT: warning: the file reads as UTF-8, not Shift-JIS, so its characters beyond ASCII "
+        "take more bytes than tormex counts and fields shift: convert it with iconv -f UTF-8 -t "
+        "CP932 (see formats.md, section 8)"},
+       {"OUT.sr"}},
+      // Half-width katakana in Shift-JIS, whose pairs are UTF-8 too: no warning.
+      {"HalfWidthKatakana",
+       {{"DATA.TXT", "   12.5 \xC3\xBD\xC4\xB0\r\n"}},
+       0,
+       "\"P\"    12.50\"\xC3\xBD\xC4\xB0\" \"-\" \r\n",
+       {},
+       {"OUT.sr"}},
       // Shift-JIS with CR LF, as it should be: no warning.
       {"ShiftJisData",
        {{"DATA.TXT", "   12.5 \x93\x8c\x8b\x9e\r\n"}},
        0,
        "\"P\"    12.50\"\x93\x8c\x8b\x9e\" \"-\" \r\n",
-       "",
+       {},
        {"OUT.sr"}},
   };
 }
@@ -825,8 +1245,8 @@ std::vector<WarningCase> dataWarningCases() {
        record("    12.50") + record("     0.00") + record("     7.00") + record("     0.00") +
            record("     0.00") + record("     1.20") + record("     1.00") + record("    12.00") +
            record("    12.00") + record("    12.50") + record("    -1.50"),
-       "tormex: <dir>/DATA.TXT:3:11: warning: 4 numeric fields held text that is not a number "
-       "and were read as 0 or in part; the first is \"7.00kg\"\n",
+       {"DATA.TXT:3:11: warning: 4 numeric fields held text that is not a number and were read as "
+        "0 or in part; the first is \"7.00kg\""},
        {"OUT.sr"}},
       {"OneNumericFieldThatIsNotANumber",
        {{"TORMEX.MEM", kFieldTwo},
@@ -835,9 +1255,9 @@ std::vector<WarningCase> dataWarningCases() {
                                 "10"})}},
        0,
        record("    12.50") + record("     0.00"),
-       "tormex: <dir>/DATA.TXT:2:11: warning: a numeric field held text that is not a number and "
-       "was read as 0 or in part: \"\xE5\xB9\x85"
-       "10\"\n",
+       {"DATA.TXT:2:11: warning: a numeric field held text that is not a number and was read as 0 "
+        "or in part: \"\xE5\xB9\x85"
+        "10\""},
        {"OUT.sr"}},
       // Counted across sections, with the count's thousands grouped.
       {"ThousandsOfFields",
@@ -845,8 +1265,8 @@ std::vector<WarningCase> dataWarningCases() {
         {"DATA.TXT", "ABCDEFGH    12.5\r\n\r\n" + repeated("ABCDEFGH  7.00kg\r\n", 1204)}},
        0,
        record("    12.50") + repeated(record("     7.00"), 1204),
-       "tormex: <dir>/DATA.TXT:3:11: warning: 1,204 numeric fields held text that is not a "
-       "number and were read as 0 or in part; the first is \"7.00kg\"\n",
+       {"DATA.TXT:3:11: warning: 1,204 numeric fields held text that is not a number and were read "
+        "as 0 or in part; the first is \"7.00kg\""},
        {"OUT.sr", "OUT1.sr"}},
       // A value too wide for its picture is written with "%" in front, and
       // the rest of its line moves.
@@ -855,9 +1275,9 @@ std::vector<WarningCase> dataWarningCases() {
         {"DATA.TXT", crLfLines({"ABCDEFGH   99999", "ABCDEFGH123456.7", "ABCDEFGH -1.5E20"})}},
        0,
        record(" 99999.00") + record(" %123456.70") + record(" %-1500.00D+17"),
-       "tormex: <dir>/DATA.TXT:2:9: warning: 2 numeric values were too wide for their columns' "
-       "pictures and were written with \"%\" in front, which shifts the rest of their lines; "
-       "the first is \"123456.7\"\n",
+       {"DATA.TXT:2:9: warning: 2 numeric values were too wide for their columns' pictures and "
+        "were written with \"%\" in front, which shifts the rest of their lines; the first is "
+        "\"123456.7\""},
        {"OUT.sr"}},
       // A field width that is not a number: every field empty, or the number
       // that starts it.
@@ -867,16 +1287,14 @@ std::vector<WarningCase> dataWarningCases() {
         {"DATA.TXT", crLfLines({"ABCDEFGH    12.5"})}},
        0,
        record("     0.00", ""),
-       "tormex: <dir>/TORMEX.MEM:8: warning: the field width \"\xE5\xB9\x85"
-       "10\" is not a number "
-       "and was read as 0, so every field is empty\n",
+       {"TORMEX.MEM:8: warning: the field width \"\xE5\xB9\x85"
+        "10\" is not a number and was read as 0, so every field is empty"},
        {"OUT.sr"}},
       {"FieldWidthWithAUnit",
        {{"TORMEX.MEM", settingsWith("8cm")}, {"DATA.TXT", crLfLines({"ABCDEFGH    12.5"})}},
        0,
        record("    12.50"),
-       "tormex: <dir>/TORMEX.MEM:8: warning: the field width \"8cm\" is not a number and was read "
-       "as 8\n",
+       {"TORMEX.MEM:8: warning: the field width \"8cm\" is not a number and was read as 8"},
        {"OUT.sr"}},
       // A label put in before line 11: line 11 is the label, and the default
       // texts are never read. Blank lines after the eleventh are no warning.
@@ -886,16 +1304,16 @@ std::vector<WarningCase> dataWarningCases() {
         {"DATA.TXT", crLfLines({"ABCDEFGH    12.5"})}},
        0,
        "\"defaults\"    12.50\"ABCDEFGH\" \"\" \r\n",
-       "tormex: <dir>/TORMEX.MEM:12: warning: 2 lines after the eleven that tormex reads are not "
-       "blank and are never used; the first is \"P,,,-\"\n",
+       {"TORMEX.MEM:12: warning: 2 lines after the eleven that tormex reads are not blank and are "
+        "never used; the first is \"P,,,-\""},
        {"OUT.sr"}},
       {"OneSettingsLineAfterTheEleventh",
        {{"TORMEX.MEM", settingsWith("8", {"fields", "0,2,1,0", "P,,,-", "", "  x  "})},
         {"DATA.TXT", crLfLines({"ABCDEFGH    12.5"})}},
        0,
        record("    12.50"),
-       "tormex: <dir>/TORMEX.MEM:13: warning: a line after the eleven that tormex reads is not "
-       "blank and is never used: \"  x  \"\n",
+       {"TORMEX.MEM:13: warning: a line after the eleven that tormex reads is not blank and is "
+        "never used: \"  x  \""},
        {"OUT.sr"}},
       // Every kind in one run, in this order: the settings', then the data's.
       {"EveryDataKindInOneRun",
@@ -903,13 +1321,12 @@ std::vector<WarningCase> dataWarningCases() {
         {"DATA.TXT", crLfLines({"ABCDEFGH123456.7", "ABCDEFGH    12.5", "ABCDEFGH     ABC"})}},
        0,
        record(" %123456.70") + record("    12.50") + record("     0.00"),
-       "tormex: <dir>/TORMEX.MEM:12: warning: a line after the eleven that tormex reads is not "
-       "blank and is never used: \"more\"\n"
-       "tormex: <dir>/DATA.TXT:3:14: warning: a numeric field held text that is not a number and "
-       "was read as 0 or in part: \"ABC\"\n"
-       "tormex: <dir>/DATA.TXT:1:9: warning: a numeric value was too wide for its column's "
-       "picture and was written with \"%\" in front, which shifts the rest of its line: "
-       "\"123456.7\"\n",
+       {"TORMEX.MEM:12: warning: a line after the eleven that tormex reads is not blank and is "
+        "never used: \"more\"",
+        "DATA.TXT:3:14: warning: a numeric field held text that is not a number and was read as 0 "
+        "or in part: \"ABC\"",
+        "DATA.TXT:1:9: warning: a numeric value was too wide for its column's picture and was "
+        "written with \"%\" in front, which shifts the rest of its line: \"123456.7\""},
        {"OUT.sr"}},
       // A run that stops: the warnings about what came before the stop, then
       // its explanation.
@@ -918,11 +1335,11 @@ std::vector<WarningCase> dataWarningCases() {
         {"DATA.TXT", crLfLines({"ABCDEFGH  7.00kg", "ABCDEFGH    1.5%"})}},
        255,
        record("     7.00") + "\"P\" " + report("Type mismatch", kConverter),
-       "tormex: <dir>/DATA.TXT:1:11: warning: a numeric field held text that is not a number and "
-       "was read as 0 or in part: \"7.00kg\"\n"
-       "tormex: Type mismatch in <dir>/DATA.TXT, line 2: output column 2, field 2, bytes 9 to 16 "
-       "of the line's 16, \"    1.5%\"\ntormex: the \"%\" suffix asks for a whole number from "
-       "-32768 to 32767\n",
+       {"DATA.TXT:1:11: warning: a numeric field held text that is not a number and was read as 0 "
+        "or in part: \"7.00kg\"",
+        "DATA.TXT:2:9: error: Type mismatch: output column 2, field 2, bytes 9 to 16 of the line's "
+        "16, \"    1.5%\"",
+        "note: the \"%\" suffix asks for a whole number from -32768 to 32767"},
        {"OUT.sr"}},
       // Clean data and the usual settings: nothing.
       {"CleanDataAndBlankFields",
@@ -931,7 +1348,7 @@ std::vector<WarningCase> dataWarningCases() {
          crLfLines({"ABCDEFGH    12.5", "ABCDEFGH        ", "ABCDEFGH", "ABCDEFGH    -0.5"})}},
        0,
        record("    12.50") + record("     0.00") + record("     0.00") + record("    -0.50"),
-       "",
+       {},
        {"OUT.sr"}},
   };
 }
@@ -942,12 +1359,19 @@ class Warning : public testing::TestWithParam<WarningCase> {};
 // what is converted stays as it was.
 TEST_P(Warning, NamesTheFileAndChangesNothing) {
   const WarningCase& c = GetParam();
-  TempDir dir;
-  Tree inputs = goodInputs();
-  for (const auto& [name, bytes] : c.files) inputs[name] = bytes;
-  for (const auto& [name, bytes] : inputs) dir.write(name, bytes);
-  const RunResult result = runWith(dir, {});
-  expectRun(result, dir, c.status, c.console, c.errors, c.made, inputs);
+  for (const Language& language : languages()) {
+    SCOPED_TRACE(language.name);
+    TempDir dir;
+    Tree inputs = goodInputs();
+    for (const auto& [name, bytes] : c.files) inputs[name] = bytes;
+    for (const auto& [name, bytes] : inputs) dir.write(name, bytes);
+    RunOptions options;
+    options.workingDirectory = dir.path();
+    options.environment = baseEnvironment();
+    for (const auto& entry : language.environment) options.environment.push_back(entry);
+    const RunResult result = runProgram(options);
+    expectRun(result, dir, c.status, c.console, c.errors, c.made, inputs, language);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, Warning, testing::ValuesIn(warningCases()),

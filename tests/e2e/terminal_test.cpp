@@ -304,9 +304,10 @@ TEST(Terminal, JapaneseMessageIsShownInUtf8) {
     // terminal.
     EXPECT_EQ(run.screen(),
               "  TORMEX.MEM" + kCannotBeFoundUtf8 +
-                  "\r\ntormex: TORMEX.MEM is neither in the current directory nor in the "
-                  "directories of PATH, searched in order: \"\\nonexistent\"; VELKA (unset) "
-                  "would name the directories to search instead\n")
+                  "\r\ntormex: error: TORMEX.MEM is neither in the current directory \"" +
+                  dir.path().string() +
+                  "\" nor in the directories of PATH, searched in order: \"/nonexistent\"; "
+                  "VELKA (unset) would name the directories to search instead\n")
         << locale;
     EXPECT_EQ(run.exitStatus(), 1) << locale;
   }
@@ -323,10 +324,10 @@ const std::string kReportOnScreen =
     "\r\nInput past end of file in module tormex   at address 0011:????\r\n";
 
 // What standard error says after that report, in the same directory.
-std::string tenLineSettingsExplanation(const TempDir& dir) {
-  return "tormex: Input past end of file in " + (dir.path() / "TORMEX.MEM").string() +
-         ", line 11: settings line 11, the default texts\ntormex: the file ends before it; a "
-         "settings file has eleven lines, each ending in CR LF\n";
+std::string tenLineSettingsExplanation(const TempDir&) {
+  return "tormex: TORMEX.MEM: error: Input past end of file after line 10, at the end of the "
+         "file: settings line 11 (the default texts)\ntormex: note: a settings file has eleven "
+         "lines, each ending in CR LF\n";
 }
 
 TEST(TerminalNeedsSettings, FailureReportThenThePromptAndOneKey) {

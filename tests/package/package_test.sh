@@ -25,6 +25,13 @@ if cmake --install "$build" --prefix "$scratch/prefix" >"$scratch/install.log" 2
     share/doc/tormex/copyright share/doc/tormex/changelog.gz; do
     [ -f "$scratch/prefix/$f" ] || fail "cmake --install gave no $f"
   done
+  # Every relative link of an installed guide names a file installed beside it.
+  for doc in "$scratch/prefix/share/doc/tormex/"*.md; do
+    while read -r target; do
+      case "$target" in http:* | https:* | mailto:* | '#'*) continue ;; esac
+      [ -e "$(dirname "$doc")/${target%%#*}" ] || fail "$(basename "$doc") links to $target, which is not installed"
+    done < <(grep -oE '\]\([^)]+\)' "$doc" | sed -E 's/^\]\((.*)\)$/\1/')
+  done
 else
   cat "$scratch/install.log"; fail "cmake --install failed"
 fi

@@ -134,17 +134,17 @@ TEST(RunProgram, EveryWayOutEndsWithItsReportAndStatus) {
   const std::string unprintable =
       report("Unprintable error in module tormex   at address 0030:????");
   const auto fault = [](const std::string& what) {
-    return "tormex: Unprintable error\ntormex: a fault inside tormex: " + what +
-           "; please report it, with the settings, template and data of the run\n";
+    return "tormex: error: Unprintable error\ntormex: note: a fault inside tormex: " + what +
+           "\ntormex: note: please report it, with the settings, template and data of the run\n";
   };
   const Case cases[] = {
       {"none", 0, "", ""},
       {"end", 0, "", ""},
       {"message", 1, "", ""},
       {"failure", 255, report("Overflow in module tormex   at address 0000:????"),
-       "tormex: Overflow\n"},
+       "tormex: error: Overflow\n"},
       {"memory", 255, report("Out of memory in module tormex   at address 0030:????"),
-       "tormex: Out of memory\ntormex: the host gave the program no more memory\n"},
+       "tormex: error: Out of memory\ntormex: note: the host gave the program no more memory\n"},
       // std::out_of_range from extended.cpp, std::length_error from wideint.cpp.
       {"scaling", 255, unprintable, fault("scaledByPowerOfTen")},
       {"capacity", 255, unprintable, fault("BigUnsigned: beyond its capacity")},

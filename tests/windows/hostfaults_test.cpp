@@ -50,8 +50,49 @@ TEST(WindowsRuns, AReadOnlyOutputFileIsRefusedAndKept) {
   ASSERT_TRUE(::SetFileAttributesW(output.c_str(), FILE_ATTRIBUTE_READONLY));
   const RunResult result = runInDirectory(dir);
   EXPECT_TRUE(reports(result, "Path/File access error")) << result.output;
+  // The explanation speaks of Windows' attribute, not of permission bits.
+  EXPECT_EQ(result.errors,
+            "tormex: KEKKA.sr: error: Path/File access error while opening it for writing: the "
+            "first output file, named after the output base name on settings line 4\ntormex: "
+            "note: the file is read-only (its read-only attribute is set)\n");
   ::SetFileAttributesW(output.c_str(), FILE_ATTRIBUTE_NORMAL);
   EXPECT_EQ(readFile(output), "kept");
+}
+
+// The explanations on Windows: a fix a Windows user can run, and the bytes
+// of a field escaped and cut as on every host.
+TEST(WindowsExplanations, NameWindowsToolsAndEscapeOddBytes) {
+  const std::string settings = crLfLines({"data", "DATA.TXT", "base", "OUT", "template", "MODEL",
+                                          "width", "30012", "fields", "0,1,2,0", "P,,,-"});
+  {
+    TempDir dir;
+    dir.write("TORMEX.MEM", settings);
+    dir.write("MODEL.sr", crLfLines(fourColumnTemplateLines()));
+    dir.write("DATA.TXT", "   1.5% \x1b[2J" + std::string(30000, 'x') + "\r\n");
+    const RunResult result = runInDirectory(dir);
+    EXPECT_EQ(result.exitStatus, 255);
+    EXPECT_EQ(result.errors,
+              "tormex: DATA.TXT:1:1: error: Type mismatch: output column 2, field 1, bytes 1 to "
+              "30012 of the line's 30012, \"   1.5% \\x1B[2J" +
+                  std::string(48, 'x') +
+                  "\"... (30,012 bytes in all)\ntormex: note: the \"%\" suffix asks for a whole "
+                  "number from -32768 to 32767\n");
+  }
+  {
+    TempDir dir;
+    dir.write("TORMEX.MEM", crLfLines({"data", "DATA.TXT", "base", "OUT", "template", "MODEL",
+                                       "width", "8", "fields", "0,1,2,0", "P,,,-"}));
+    dir.write("MODEL.sr", crLfLines(fourColumnTemplateLines()));
+    dir.write("DATA.TXT", "   12.5 ABCDEFGH\n");
+    const RunResult result = runInDirectory(dir);
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.errors,
+              "tormex: DATA.TXT: warning: the file has LF line ends without CR, so it reads as "
+              "one long line: end every line with CR LF, for example in PowerShell with $e = "
+              "[Text.Encoding]::GetEncoding(932); [IO.File]::WriteAllText('DATA.TXT', "
+              "([IO.File]::ReadAllText('DATA.TXT', $e) -replace '\\r*\\n', \"`r`n\"), $e) (see "
+              "formats.md, section 8)\n");
+  }
 }
 
 TEST(WindowsRuns, AnOutputFileHeldByAnotherProgramIsPermissionDenied) {

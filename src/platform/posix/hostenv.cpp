@@ -78,4 +78,17 @@ std::vector<std::string> programEnvironment() {
   return entries;
 }
 
+std::string hostFormOfPathDirectory(std::string_view dosDirectory) {
+  std::string directory(dosDirectory);
+  for (std::size_t i = 0; i < directory.size(); ++i) {
+    const auto c = static_cast<unsigned char>(directory[i]);
+    if (isLeadByte(c)) {
+      ++i;  // a "\" here is the second byte of a character
+    } else if (c == '\\') {
+      directory[i] = '/';
+    }
+  }
+  return programToHost(directory);
+}
+
 }  // namespace tormex::platform

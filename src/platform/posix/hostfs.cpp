@@ -322,6 +322,8 @@ HostStatus fileIdentity(int fd, FileIdentity& out) {
 
 std::string hostErrorText() { return std::strerror(errno); }
 
+bool isWindowsHost() { return false; }
+
 // The host's side of resolving names: "/" between components, below the
 // root "/"; the exact spelling first, letter case counts; no device names.
 namespace host {

@@ -55,4 +55,8 @@ std::vector<std::string> programEnvironment() {
   return entries;
 }
 
+std::string hostFormOfPathDirectory(std::string_view dosDirectory) {
+  return programToHost(dosDirectory);
+}
+
 }  // namespace tormex::platform

@@ -327,6 +327,8 @@ HostStatus writeBlock(int fd, const char* data, std::size_t size, std::size_t& w
   return HostStatus::Ok;
 }
 
+bool isWindowsHost() { return true; }
+
 std::string hostErrorText() {
   const DWORD error = ::GetLastError();
   wchar_t* text = nullptr;

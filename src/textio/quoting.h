@@ -1,0 +1,42 @@
+// Bytes from files, host paths and the environment, made safe to show on
+// standard error: one function quotes them all, so that no name or field
+// can drive the terminal, break a line or pass for another line.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tormex {
+
+// How bytes are read: text of the program's world (the settings, the
+// template, the data, environment values: CP932), or a host path (UTF-8).
+enum class TextKind { Program, Host };
+
+// At most this many bytes of a text are shown; a longer one is cut on a
+// character's boundary.
+inline constexpr std::size_t kShownTextBytes = 60;
+
+// The bytes in UTF-8 between double quotes. Control bytes, bytes that are no
+// character, the double quote and the backslash are escaped (\r \n \t \xNN
+// \" \\), so "\x80" read from a file and the byte 0x80 look different. A
+// text of more than kShownTextBytes bytes shows its start, "..." and its
+// whole length.
+std::string quoted(std::string_view bytes, TextKind kind = TextKind::Program);
+
+// The bytes in UTF-8 without quotes, for words the program made around
+// names: control bytes and bytes that are no character escaped, never cut.
+std::string shownForPeople(std::string_view bytes, TextKind kind = TextKind::Program);
+
+// A host path as the user would type it, for the place of a line: relative
+// to the working directory when the file is below it, else whole, with the
+// host's separators. Shown as it is when no byte of it needs an escape, else
+// quoted (never cut).
+std::string pathForPeople(std::string_view hostPath);
+
+// The same for a path the program built (CP932, DOS separators).
+std::string programPathForPeople(std::string_view cp932);
+
+// A count with a comma between thousands: "30,000".
+std::string countForPeople(unsigned long long n);
+
+}  // namespace tormex
