@@ -176,7 +176,7 @@ void readItems(TemplateItem& item, TemplatePart what, Integer count, Read read) 
 
 void readTemplateItems(const Settings& settings, ProfileHeader& header, TemplateItem& item,
                        TemplatePlaces& places) {
-  places.hostPath = channelHostPath(kTemplateChannel);
+  places.hostPath = channelPathForPeople(kTemplateChannel);
   // Line 1 names the format; only the version at its end is examined.
   const Text firstLine = readLine(kTemplateChannel);
   const Text version = rightPart(firstLine, kVersionLength);
@@ -547,7 +547,7 @@ void describeColumn(Failure& failure, std::string_view line, RecordPlan& plan,
     // A write that failed: the output file is the place, the record the subject.
     failure.addSubject(
         tr("the record of {1}, line {2}, output column {3}",
-           {pathForPeople(lineStart.hostPath), std::to_string(lineStart.line), column}));
+           {typedPathForPeople(lineStart.hostPath), std::to_string(lineStart.line), column}));
     return;
   }
 

@@ -190,6 +190,7 @@ NameStatus fullFormOnDrive(std::string_view fileSpec, char drive,
       return NameStatus::DeviceUnavailable;
     }
     addHostComponents(*hostDirectory, out.components);
+    out.workingDepth = out.components.size();
   }
 
   // Walks the rest character by character, so that the second byte of a

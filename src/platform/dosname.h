@@ -59,6 +59,9 @@ struct NormalizedName {
   // layer resolves the components below (empty: the host's own root).
   char drive = 'C';
   std::string hostRoot;
+  // How many components of the host's working directory were put in front
+  // of a relative name (0 for a name that gives its own root).
+  std::size_t workingDepth = 0;
   // Why the name was refused, for people; Why::None when it was not.
   NameRefusal refusal;
 };

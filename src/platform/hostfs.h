@@ -72,6 +72,9 @@ char hostSeparator();
 // A host path as a person would type it: relative to the working directory
 // when the file is below it, else as it is.
 std::string relativeToWorkingDirectory(std::string_view hostPath);
+// The same for the host path of a name as resolved, without asking the host:
+// relative when the name was relative and stays below the working directory.
+std::string relativeToWorkingDirectory(const NormalizedName& name, const std::string& hostPath);
 
 // Brings a file name as written (CP932) to its full form on the host's
 // drives; a relative name gets the drive's current directory in front.

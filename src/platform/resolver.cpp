@@ -198,6 +198,23 @@ MissingDirectory findMissingDirectory(const NormalizedName& name) {
   return missing;
 }
 
+std::string relativeToWorkingDirectory(const NormalizedName& name, const std::string& hostPath) {
+  const std::size_t depth = name.workingDepth;
+  if (depth == 0 || name.components.size() < depth) return hostPath;
+  const auto root = host::root(name);
+  if (!root) return hostPath;
+  std::string directory = *root;
+  for (std::size_t i = 0; i < depth; ++i) {
+    // A ".." that climbed out of the working directory took one of its
+    // components: the name is no longer below it.
+    if (!name.components[i].fromHost) return hostPath;
+    directory = childPath(directory, name.components[i].host);
+  }
+  directory.push_back(host::separator());
+  if (hostPath.size() <= directory.size() || !hostPath.starts_with(directory)) return hostPath;
+  return hostPath.substr(directory.size());
+}
+
 char hostSeparator() { return host::separator(); }
 
 std::string relativeToWorkingDirectory(std::string_view hostPath) {

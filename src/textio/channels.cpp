@@ -34,6 +34,8 @@ struct Channel {
   platform::FileIdentity identity;
   bool identityKnown = false;
   std::string hostPath;
+  // The host path as people would type it, for explanations.
+  std::string peoplePath;
   // Input: set at opening, cleared for good at the end of the data.
   bool dataRemains = false;
   // Input: the block in the buffer held a Ctrl-Z; no further block is read.
@@ -122,6 +124,7 @@ void release(Channel& ch) {
   ch.count = 0;
   ch.position = 0;
   ch.hostPath.clear();
+  ch.peoplePath.clear();
 }
 
 // Where a read starts: its line for the program, and its offset in the file.
@@ -198,7 +201,7 @@ std::string hostWords() { return shownForPeople(platform::hostErrorText(), TextK
 Failure hostFailure(FailureCode code, std::string_view doing, const Channel& ch, CallSite site) {
   Failure failure{code, site};
   failure.reason = tr("the host said: {1}", {hostWords()});
-  failure.place = FilePlace{ch.hostPath};
+  failure.place = FilePlace{ch.peoplePath};
   failure.action = doing;
   return failure;
 }
@@ -275,7 +278,7 @@ bool refill(Channel& ch, CallSite site) {
     }
     if (ch.firstBlockPending) {
       ch.firstBlockPending = false;
-      warnAboutInput(ch.hostPath, std::string_view(ch.buffer, got),
+      warnAboutInput(ch.peoplePath, std::string_view(ch.buffer, got),
                      got < kInputBlockSize || ch.endMarkRead);
     }
     ch.count = got;
@@ -415,7 +418,7 @@ void readNumericFieldText(Channel& ch, NumericFieldText& field, CallSite site) {
 
 // The place of the last read of an input channel.
 FilePlace readPlaceOf(const Channel& ch) {
-  FilePlace place{ch.hostPath};
+  FilePlace place{ch.peoplePath};
   if (ch.readPlaceKnown) {
     place.line = ch.readLine;
     place.column = ch.readColumn;
@@ -430,7 +433,7 @@ FilePlace readPlaceOf(const Channel& ch) {
 // where the data ended when they did.
 void describeReading(Failure& failure, const Channel& ch, const NumericFieldText* field) {
   if (failure.code == FailureCode::InputPastEndOfFile && ch.count == ch.position) {
-    FilePlace end{ch.hostPath};
+    FilePlace end{ch.peoplePath};
     editorPlaceOf(ch, ch.blockStart + ch.count, end.line, end.column);
     if (ch.endMarkRead) {
       failure.addReason(tr("a Ctrl-Z byte here ends the file's data"));
@@ -564,7 +567,7 @@ void openChannel(std::string_view name, int channel, ChannelMode mode, CallSite 
     if (hostPath.empty()) {
       failure.addText(name);
     } else {
-      failure.place = FilePlace{hostPath};
+      failure.place = FilePlace{platform::relativeToWorkingDirectory(normalized, hostPath)};
     }
     failure.action =
         input ? tr("while opening it for reading") : tr("while opening it for writing");
@@ -634,6 +637,7 @@ void openChannel(std::string_view name, int channel, ChannelMode mode, CallSite 
   ch.mode = mode;
   ch.fd = fd;
   ch.hostPath = file.hostPath;
+  ch.peoplePath = platform::relativeToWorkingDirectory(normalized, file.hostPath);
   ch.identity = file.identity;
   // A file just created gets its identity from its handle.
   ch.identityKnown = file.exists || platform::fileIdentity(fd, ch.identity) == HostStatus::Ok;
@@ -737,6 +741,11 @@ void readField(int channel, Text& value, CallSite site) {
       readUnquotedText(ch, value, site);
     }
   });
+}
+
+std::string_view channelPathForPeople(int channel) {
+  if (!inRange(channel)) return {};
+  return table[static_cast<std::size_t>(channel)].peoplePath;
 }
 
 std::string_view channelHostPath(int channel) {

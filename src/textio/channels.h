@@ -78,6 +78,8 @@ std::size_t outputRoom(int channel);
 // For explanations: the host path of the file open on a channel (empty when
 // none is), and the line (counted from 1) where its last read started.
 std::string_view channelHostPath(int channel);
+// The same as people would type it: relative below the working directory.
+std::string_view channelPathForPeople(int channel);
 std::uint32_t lastLineRead(int channel);
 // The file, line and column (as an editor counts them) where the last read
 // of an input channel started.

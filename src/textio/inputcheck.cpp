@@ -75,7 +75,7 @@ void warnAboutInput(std::string_view hostPath, std::string_view block, bool whol
   if (warnings == 0) return;
   const FilePlace file{std::string(hostPath)};
   // The name as a PowerShell command between single quotes takes it.
-  std::string name = shownForPeople(platform::relativeToWorkingDirectory(hostPath), TextKind::Host);
+  std::string name = shownForPeople(hostPath, TextKind::Host);
   for (std::size_t at = name.find('\''); at != std::string::npos; at = name.find('\'', at + 2)) {
     name.insert(at, 1, '\'');
   }

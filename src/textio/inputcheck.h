@@ -21,7 +21,8 @@ enum InputWarning : std::uint8_t {
 std::uint8_t inputWarnings(std::string_view block, bool wholeFile);
 
 // Writes one line on standard error for each warning the block calls for,
-// naming the file (a host path) and saying what to do about it.
+// naming the file (its host path as people would type it) and saying what
+// to do about it.
 void warnAboutInput(std::string_view hostPath, std::string_view block, bool wholeFile);
 
 }  // namespace tormex

@@ -184,6 +184,10 @@ std::string pathForPeople(std::string_view hostPath) {
                        platform::hostSeparator() == '\\');
 }
 
+std::string typedPathForPeople(std::string_view path) {
+  return nameForPeople(path, TextKind::Host, platform::hostSeparator() == '\\');
+}
+
 std::string programPathForPeople(std::string_view cp932) {
   return nameForPeople(cp932, TextKind::Program, true);
 }

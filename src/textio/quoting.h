@@ -33,6 +33,10 @@ std::string shownForPeople(std::string_view bytes, TextKind kind = TextKind::Pro
 // quoted (never cut).
 std::string pathForPeople(std::string_view hostPath);
 
+// A host path already as people would type it (see platform's
+// relativeToWorkingDirectory), shown as pathForPeople shows it.
+std::string typedPathForPeople(std::string_view path);
+
 // The same for a path the program built (CP932, DOS separators).
 std::string programPathForPeople(std::string_view cp932);
 

@@ -150,7 +150,7 @@ std::string forPeople(std::string_view cp932) { return shownForPeople(cp932); }
 
 std::string placeForPeople(const FilePlace& place) {
   if (place.hostPath.empty()) return {};
-  std::string shown = pathForPeople(place.hostPath);
+  std::string shown = typedPathForPeople(place.hostPath);
   if (place.atEnd || place.line == 0) return shown;
   shown += ':' + std::to_string(place.line);
   if (place.column > 0) shown += ':' + std::to_string(place.column);

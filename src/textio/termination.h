@@ -76,7 +76,7 @@ enum class FailureCode : std::uint8_t {
 // ends a line too). atEnd: the place is after the file's last line, and
 // line is the number of lines the file has.
 struct FilePlace {
-  std::string hostPath;  // empty: no file
+  std::string hostPath;  // as people would type it (see relativeToWorkingDirectory); empty: none
   std::uint32_t line = 0;
   std::uint32_t column = 0;
   bool atEnd = false;
