@@ -148,7 +148,7 @@ std::optional<int> answerArguments(std::span<const std::string_view> arguments) 
   if (arguments.empty()) return std::nullopt;
   for (const std::string_view argument : arguments) {
     if (argument == "--help" || argument == "-h" || argument == "/?") {
-      writeUsage(kUsage);
+      writeUsage(usage());
       return kExitNormal;
     }
     if (argument == "--version" || argument == "-V") {

@@ -16,7 +16,7 @@ constexpr Integer kTableItems = 48;
 namespace {
 
 // Which settings line a read is for, for an explanation: the line the
-// value belongs on and what it holds.
+// value belongs on.
 struct SettingsItem {
   int line = 1;
   std::string what;

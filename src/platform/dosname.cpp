@@ -208,8 +208,7 @@ NameStatus fullFormOnDrive(std::string_view fileSpec, char drive,
     lastIsEmpty = true;
     if (!spelled.empty()) {
       ComponentKind kind;
-      const NameStatus status =
-          shapeComponent(spelled, shaped, kind, out.hasWildcards, &out.refusal);
+      const NameStatus status = shapeComponent(spelled, shaped, kind, out.hasWildcards, &out);
       if (status != NameStatus::Ok) return status;
       if (kind == ComponentKind::DotDot) {
         if (out.components.empty()) {

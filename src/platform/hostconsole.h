@@ -17,8 +17,13 @@ bool standardOutputIsTerminal();
 // slow (a non-blocking pipe answering "try again"); errors for good (a closed
 // pipe, a full disk) are dropped so that they never stop the conversion.
 void writeStandardOutput(std::string_view bytes);
-// The same for standard error.
-void writeStandardError(std::string_view bytes);
+// Text for people, given in UTF-8, on standard error and on standard output
+// (the usage), in the encoding of the user's locale: POSIX, the locale's
+// character set; Windows, UTF-16 on a console, else the console's output
+// code page, or the ANSI code page where there is no console. Written and
+// dropped like writeStandardOutput.
+void writeStandardError(std::string_view utf8);
+void writeStandardOutputForPeople(std::string_view utf8);
 
 // Prepares a terminal on standard output for the console's text: true when
 // it takes the control sequences for BEL, FF, VT and the cursor moves.

@@ -315,7 +315,7 @@ void consoleWaitForKey() {
 
 void writeUsage(std::string_view text) {
   consoleFlush();
-  platform::writeStandardOutput(text);
+  platform::writeStandardOutputForPeople(text);
 }
 
 void writeUsageToError(std::string_view text) {

@@ -1,5 +1,8 @@
 #include "textio/messages.h"
 
+#include "platform/hostlocale.h"
+#include "textio/catalogue.h"
+
 namespace tormex {
 namespace {
 
@@ -22,14 +25,43 @@ std::string fill(std::string_view text, std::initializer_list<std::string_view> 
   return out;
 }
 
+// The catalogue of the first language the user asks for that has one and
+// whose text standard error can show; nothing for English.
+std::optional<Catalogue> loadCatalogue() {
+  for (const std::string& language : platform::messageLanguages()) {
+    const auto bytes = platform::readMessageCatalogue(language);
+    if (!bytes) continue;
+    auto catalogue = Catalogue::parse(*bytes);
+    if (catalogue && platform::standardErrorShows(catalogue->allTranslations())) return catalogue;
+  }
+  return std::nullopt;
+}
+
+// Read once, when the first message is made: a run that explains nothing
+// never looks for it.
+const std::optional<Catalogue>& activeCatalogue() {
+  static const std::optional<Catalogue> catalogue = loadCatalogue();
+  return catalogue;
+}
+
 }  // namespace
 
 std::string tr(std::string_view english, std::initializer_list<std::string_view> args) {
+  const auto& catalogue = activeCatalogue();
+  if (catalogue) {
+    const auto translation = catalogue->find(english);
+    if (translation && !translation->empty()) return fill(*translation, args);
+  }
   return fill(english, args);
 }
 
 std::string trn(std::string_view singular, std::string_view plural, unsigned long long n,
                 std::initializer_list<std::string_view> args) {
+  const auto& catalogue = activeCatalogue();
+  if (catalogue) {
+    const auto translation = catalogue->findPlural(singular, n);
+    if (translation && !translation->empty()) return fill(*translation, args);
+  }
   return fill(n == 1 ? singular : plural, args);
 }
 

@@ -10,6 +10,8 @@
 #include <csignal>
 #include <iterator>
 
+#include "platform/posix/localeinfo.h"
+
 namespace tormex::platform {
 
 namespace {
@@ -78,7 +80,13 @@ bool standardOutputIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
 
 void writeStandardOutput(std::string_view bytes) { writeAll(STDOUT_FILENO, bytes); }
 
-void writeStandardError(std::string_view bytes) { writeAll(STDERR_FILENO, bytes); }
+void writeStandardError(std::string_view utf8) {
+  writeAll(STDERR_FILENO, posix::toLocaleEncoding(utf8));
+}
+
+void writeStandardOutputForPeople(std::string_view utf8) {
+  writeAll(STDOUT_FILENO, posix::toLocaleEncoding(utf8));
+}
 
 // A terminal takes the ANSI sequences as it is.
 bool startTerminalOutput() { return true; }

@@ -1,10 +1,10 @@
 #include "platform/terminal.h"
 
 #include <iconv.h>
-#include <langinfo.h>
 
-#include <clocale>
 #include <string>
+
+#include "platform/posix/localeinfo.h"
 
 namespace tormex::platform {
 
@@ -12,34 +12,12 @@ namespace {
 
 const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
 
-// A character set name without case, "-" and "_": "Shift_JIS" is "SHIFTJIS".
-std::string canonicalName(const char* name) {
-  std::string out;
-  for (const char* p = name; *p != '\0'; ++p) {
-    const char c = *p;
-    if (c == '-' || c == '_') continue;
-    out += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-  }
-  return out;
-}
-
 }  // namespace
 
 TerminalCharset terminalCharset() {
-  // Ask the environment's locale for its character set, then put the
-  // program's own locale back: nothing else may start to depend on it.
-  const char* current = std::setlocale(LC_CTYPE, nullptr);
-  const std::string previous = current != nullptr ? current : "C";
-  TerminalCharset charset = TerminalCharset::Utf8;
-  if (std::setlocale(LC_CTYPE, "") != nullptr) {
-    const std::string name = canonicalName(::nl_langinfo(CODESET));
-    if (name == "SHIFTJIS" || name == "SJIS" || name == "CP932" || name == "WINDOWS31J" ||
-        name == "MSKANJI") {
-      charset = TerminalCharset::ShiftJis;
-    }
-  }
-  std::setlocale(LC_CTYPE, previous.c_str());
-  return charset;
+  const auto codeset = posix::environmentCodeset();
+  return codeset && posix::isShiftJisCharset(*codeset) ? TerminalCharset::ShiftJis
+                                                       : TerminalCharset::Utf8;
 }
 
 TerminalEncoder::TerminalEncoder(TerminalCharset charset, bool takesSequences)

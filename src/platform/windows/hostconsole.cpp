@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "platform/windows/widetext.h"
 #include "platform/windows/winconsole.h"
 
 namespace tormex::platform {
@@ -69,6 +70,17 @@ void writeAll(HANDLE handle, std::string_view bytes) {
   }
 }
 
+// Text for people: UTF-16 on a console, else in the code page that a
+// redirected output is read in.
+void writeForPeople(HANDLE handle, std::string_view utf8) {
+  if (windows::isConsole(hostConsoleCalls(), handle)) {
+    windows::writeConsoleText(hostConsoleCalls(), handle, utf8);
+    return;
+  }
+  writeAll(handle, windows::toCodePage(windows::widen(utf8), windows::redirectedCodePage(), '?')
+                       .value_or(std::string(utf8)));
+}
+
 }  // namespace
 
 void keepStandardHandlesOpen() {
@@ -95,8 +107,12 @@ void writeStandardOutput(std::string_view bytes) {
   writeAll(::GetStdHandle(STD_OUTPUT_HANDLE), bytes);
 }
 
-void writeStandardError(std::string_view bytes) {
-  writeAll(::GetStdHandle(STD_ERROR_HANDLE), bytes);
+void writeStandardError(std::string_view utf8) {
+  writeForPeople(::GetStdHandle(STD_ERROR_HANDLE), utf8);
+}
+
+void writeStandardOutputForPeople(std::string_view utf8) {
+  writeForPeople(::GetStdHandle(STD_OUTPUT_HANDLE), utf8);
 }
 
 bool startTerminalOutput() {

@@ -11,12 +11,15 @@ namespace {
 
 int size(std::size_t n) { return static_cast<int>(n); }
 
-// A run of text without the extra characters, appended in CP932; false when
-// a character has no CP932 form and no unknown is given.
-bool appendProgram(std::wstring_view text, std::optional<char> unknown, std::string& out) {
+// A run of text appended in a code page (CP932: without the extra
+// characters); false when a character has no form there and no unknown is
+// given.
+bool appendInCodePage(std::wstring_view text, unsigned codePage, std::optional<char> unknown,
+                      std::string& out) {
   if (text.empty()) return true;
   // A character beyond the Basic Multilingual Plane (a surrogate pair) has
-  // no CP932 form: it stands as one unknown character.
+  // no form in a code page of CP932's kind: it stands as one unknown
+  // character.
   std::wstring characters;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const bool pair = text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size() &&
@@ -25,16 +28,16 @@ bool appendProgram(std::wstring_view text, std::optional<char> unknown, std::str
     if (pair) ++i;
   }
   const std::wstring_view utf16 = characters;
-  // No best-fit mapping: a character without its own CP932 code must not
-  // turn into a look-alike (such as a "\" or a plain letter).
+  // No best-fit mapping: a character without its own code must not turn
+  // into a look-alike (such as a "\" or a plain letter).
   const char fill[2] = {unknown.value_or('?'), '\0'};
   BOOL usedDefault = FALSE;
-  const int n = ::WideCharToMultiByte(kProgramCodePage, WC_NO_BEST_FIT_CHARS, utf16.data(),
+  const int n = ::WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, utf16.data(),
                                       size(utf16.size()), nullptr, 0, fill, &usedDefault);
   if (n <= 0 || (usedDefault && !unknown)) return false;
   const std::size_t at = out.size();
   out.resize(at + static_cast<std::size_t>(n));
-  ::WideCharToMultiByte(kProgramCodePage, WC_NO_BEST_FIT_CHARS, utf16.data(), size(utf16.size()),
+  ::WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, utf16.data(), size(utf16.size()),
                         out.data() + at, n, fill, nullptr);
   return true;
 }
@@ -67,11 +70,22 @@ std::optional<std::string> toProgram(std::wstring_view text, std::optional<char>
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto code = extraCharacterCode(text[i]);
     if (!code) continue;
-    if (!appendProgram(text.substr(start, i - start), unknown, out)) return std::nullopt;
+    if (!appendInCodePage(text.substr(start, i - start), kProgramCodePage, unknown, out)) {
+      return std::nullopt;
+    }
     out += *code;
     start = i + 1;
   }
-  if (!appendProgram(text.substr(start), unknown, out)) return std::nullopt;
+  if (!appendInCodePage(text.substr(start), kProgramCodePage, unknown, out)) return std::nullopt;
+  return out;
+}
+
+std::optional<std::string> toCodePage(std::wstring_view text, unsigned codePage,
+                                      std::optional<char> unknown) {
+  if (codePage == CP_UTF8) return narrow(text);
+  if (codePage == kProgramCodePage) return toProgram(text, unknown);
+  std::string out;
+  if (!appendInCodePage(text, codePage, unknown, out)) return std::nullopt;
   return out;
 }
 

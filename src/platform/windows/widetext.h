@@ -20,6 +20,9 @@ std::string narrow(std::wstring_view utf16);
 // in its place when unknown is given. The extra characters of codepage.h
 // take the codes the shared table gives them.
 std::optional<std::string> toProgram(std::wstring_view utf16, std::optional<char> unknown = {});
+// UTF-16 to a code page's bytes, in the same way (UTF-8 for CP_UTF8).
+std::optional<std::string> toCodePage(std::wstring_view utf16, unsigned codePage,
+                                      std::optional<char> unknown = {});
 // CP932 to UTF-16; nothing when some byte does not convert.
 std::optional<std::wstring> fromProgram(std::string_view cp932);
 

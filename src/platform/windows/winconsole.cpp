@@ -93,6 +93,11 @@ void finishScreenOutput(const ConsoleCalls& calls, HANDLE output, OutputModeStat
   state.changed = false;
 }
 
+unsigned redirectedCodePage() {
+  const UINT console = ::GetConsoleOutputCP();
+  return console != 0 ? console : ::GetACP();
+}
+
 void waitForKey(const ConsoleCalls& calls, HANDLE input, KeyWaitState& state) {
   DWORD saved = 0;
   if (!calls.getMode(input, &saved)) return;

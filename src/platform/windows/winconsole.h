@@ -47,6 +47,10 @@ bool startScreenOutput(const ConsoleCalls& calls, HANDLE output, OutputModeState
 // Puts the output mode back as it was.
 void finishScreenOutput(const ConsoleCalls& calls, HANDLE output, OutputModeState& state);
 
+// The code page of text for people on a redirected output: the console's
+// output code page, or the ANSI code page where there is no console.
+unsigned redirectedCodePage();
+
 // What a handler must know to put the console's input mode back when the
 // console window is closed during the key wait.
 struct KeyWaitState {
