@@ -21,7 +21,8 @@ done
 
 # cmake --install puts the program and the page under the prefix.
 if cmake --install "$build" --prefix "$scratch/prefix" >"$scratch/install.log" 2>&1; then
-  for f in bin/tormex share/man/man1/tormex.1.gz share/doc/tormex/formats.md share/doc/tormex/faults.md \
+  for f in bin/tormex share/man/man1/tormex.1.gz share/man/ja/man1/tormex.1.gz \
+    share/locale/ja/LC_MESSAGES/tormex.mo share/doc/tormex/formats.md share/doc/tormex/faults.md \
     share/doc/tormex/copyright share/doc/tormex/changelog.gz; do
     [ -f "$scratch/prefix/$f" ] || fail "cmake --install gave no $f"
   done
@@ -45,7 +46,8 @@ deb=${debs[0]}
 echo "built $(basename "$deb")"
 
 contents=$(dpkg-deb -c "$deb")
-for f in ./usr/bin/tormex ./usr/share/man/man1/tormex.1.gz ./usr/share/doc/tormex/formats.md \
+for f in ./usr/bin/tormex ./usr/share/man/man1/tormex.1.gz ./usr/share/man/ja/man1/tormex.1.gz \
+  ./usr/share/locale/ja/LC_MESSAGES/tormex.mo ./usr/share/doc/tormex/formats.md \
   ./usr/share/doc/tormex/faults.md ./usr/share/doc/tormex/copyright ./usr/share/doc/tormex/changelog.gz; do
   grep -q " $f\$" <<<"$contents" || fail "the package holds no $f"
 done
@@ -69,6 +71,8 @@ program=$root/usr/bin/tormex
 # The program as a command: the emulator's words first on a cross build.
 run_program() { "${emulator[@]}" "$program" "$@"; }
 gzip -dc "$root/usr/share/man/man1/tormex.1.gz" | cmp -s - "$source/docs/tormex.1" || fail "the packaged page differs"
+gzip -dc "$root/usr/share/man/ja/man1/tormex.1.gz" | cmp -s - "$source/docs/ja/tormex.1" ||
+  fail "the packaged Japanese page differs"
 gzip -dc "$root/usr/share/doc/tormex/changelog.gz" | cmp -s - "$source/packaging/changelog" || fail "the packaged changelog differs"
 
 # --version names the package's version, which the changelog's last entry
@@ -85,6 +89,17 @@ grep -q '^License: Expat$' "$root/usr/share/doc/tormex/copyright" || fail "the c
 mkdir "$scratch/help"
 (cd "$scratch/help" && run_program --help >"$scratch/help.out") || fail "--help: exit status $?"
 grep -q "^Usage: tormex" "$scratch/help.out" || fail "--help gives no usage"
+
+# In a Japanese locale the installed program, from the package and from the
+# prefix, finds its catalogue and speaks Japanese.
+if localedef --no-warnings=ascii -i ja_JP -f UTF-8 "$scratch/ja_JP.UTF-8" >/dev/null 2>&1; then
+  for installed in "$program" "$scratch/prefix/bin/tormex"; do
+    usage=$(LOCPATH=$scratch LANG=ja_JP.UTF-8 "$installed" --help | head -1)
+    [ "$usage" = "使い方: tormex" ] || fail "$installed --help in ja_JP.UTF-8 gives: $usage"
+  done
+else
+  fail "localedef cannot make ja_JP.UTF-8: run scripts/install-deps.sh"
+fi
 [ -z "$(ls -A "$scratch/help")" ] || fail "--help made files"
 
 # An empty directory: the settings file is not found (two blanks, the name,
