@@ -11,7 +11,8 @@ export WINEDEBUG=-all
 # Wine spells Windows names on the host, and console text on a terminal, in
 # the locale's character set: UTF-8 whatever the caller's locale is, so that
 # a Japanese name can be made and Japanese shows (in the C locale neither can).
-export LC_ALL=C.UTF-8
+# TORMEX_WINE_LOCALE names another UTF-8 locale (ja_JP.UTF-8: Wine in Japanese).
+export LC_ALL=${TORMEX_WINE_LOCALE:-C.UTF-8}
 wine=/usr/lib/wine/wine64
 if [ -x "$wine" ]; then
   export WINELOADER=$wine

@@ -39,7 +39,8 @@ case "$host" in
     (cd "$dir" && cpack -G ZIP >/dev/null)
     zip="$dir/tormex-$(sed -n 's/^project(tormex VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)-win64.zip"
     listing=$(cmake -E tar tf "$zip")
-    for entry in tormex.exe LICENSE README.md docs/formats.md docs/faults.md examples/TORMEX.MEM; do
+    for entry in tormex.exe locale/ja/LC_MESSAGES/tormex.mo LICENSE README.md README.ja.md \
+      docs/formats.md docs/faults.md examples/TORMEX.MEM; do
       if ! grep -qE "^[^/]+/$entry\$" <<<"$listing"; then
         echo "$zip lacks $entry" >&2
         exit 1
