@@ -6,7 +6,8 @@
 #  - redirected, the text is in the ANSI code page (932 here, no console);
 #  - on a console, through WriteConsoleW: Wine shows it in UTF-8 on the
 #    terminal;
-#  - without the catalogue beside tormex.exe, English.
+#  - the catalogue found beside tormex.exe in the build tree and as the zip
+#    holds it; without it, English.
 set -euo pipefail
 build=$1
 source=$2
@@ -59,6 +60,10 @@ run "$program" LC_ALL= LANG=C
 expect "LANG=C: English" 'cmp -s "$work/first" "$work/english"'
 run "$program" LC_ALL= LC_MESSAGES=en_US.UTF-8 LANG=ja_JP.UTF-8
 expect "LC_MESSAGES=en_US.UTF-8 before LANG: English" 'cmp -s "$work/first" "$work/english"'
+# The zip's layout (what cmake --install puts under a prefix for Windows).
+cmake --install "$build" --prefix "$work/zip" >/dev/null
+run "$work/zip/tormex.exe" LC_ALL=ja_JP.UTF-8
+expect "tormex.exe as the zip holds it: Japanese" 'cmp -s "$work/first" "$work/japanese.932"'
 mkdir "$work/alone"
 cp "$build/tormex.exe" "$work/alone/"
 run "$work/alone/tormex.exe" LC_ALL=ja_JP.UTF-8
