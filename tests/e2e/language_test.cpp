@@ -131,8 +131,10 @@ TEST(Language, StandardErrorSpeaksTheLocalesLanguageInItsEncoding) {
       {{"LANG=ja_JP.UTF-8", "LC_MESSAGES=C"}, kEnglish, nullptr},
       // Japanese messages whose characters the ASCII of the C locale lacks.
       {{"LC_MESSAGES=ja_JP.UTF-8", "LANG=C"}, kEnglish, nullptr},
-      // A locale that is not installed is C, as for every gettext program.
+      // A locale that is not installed is C, as for every gettext program:
+      // for the messages, and for the characters they can show.
       {{"LANG=ja_JP.ISO-2022-JP"}, kEnglish, nullptr},
+      {{"LC_MESSAGES=ja_JP.UTF-8", "LANG=xx_XX.UTF-8"}, kEnglish, nullptr},
   };
   TempDir reference;
   const RunResult english = runShortSettings(reference, {"LANG=C"});

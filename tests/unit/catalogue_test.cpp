@@ -192,6 +192,14 @@ TEST(Catalogue, TheJapaneseCatalogueKeepsEveryNumberedPlace) {
     ASSERT_TRUE(translation.has_value()) << english;
     EXPECT_FALSE(translation->empty()) << english;
     EXPECT_EQ(placesOf(*translation), placesOf(english)) << english;
+    // A message with a plural: its form for several keeps the plural's places.
+    if (english.size() < original.size()) {
+      const std::string_view plural = original.substr(english.size() + 1);
+      const auto several = catalogue->findPlural(english, 2);
+      ASSERT_TRUE(several.has_value()) << plural;
+      EXPECT_FALSE(several->empty()) << plural;
+      EXPECT_EQ(placesOf(*several), placesOf(plural)) << plural;
+    }
   }
 }
 

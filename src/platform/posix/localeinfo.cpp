@@ -65,8 +65,9 @@ struct LocaleEncoding {
 };
 
 LocaleEncoding findLocaleEncoding() {
+  // A locale that is not installed is C.
   const auto codeset = environmentCodeset();
-  if (!codeset) return {};
+  if (!codeset) return {"", true};
   const std::string canonical = canonicalCharsetName(*codeset);
   if (canonical == "UTF8") return {};
   // The C locale's ASCII: the text stays UTF-8, as a terminal most likely

@@ -25,7 +25,7 @@ std::string canonicalCharsetName(std::string_view name);
 bool isShiftJisCharset(std::string_view name);
 
 // UTF-8 text for people in the encoding of the environment's locale: as it
-// is in a UTF-8 or ASCII locale (or one not installed), else converted,
+// is in a UTF-8 or ASCII locale (one not installed is C), else converted,
 // Shift-JIS with the CP932 table; a character that the encoding lacks
 // becomes "?".
 std::string toLocaleEncoding(std::string_view utf8);
