@@ -278,6 +278,8 @@ std::string failureMessageForPeople(FailureCode code) {
       return tr("Path/File access error");
     case FailureCode::PathNotFound:
       return tr("Path not found");
+    case FailureCode::ProgramFault:
+      return tr("Unprintable error");
   }
   return std::string(failureMessage(static_cast<int>(code)));
 }
