@@ -94,7 +94,7 @@ grep -q "^Usage: tormex" "$scratch/help.out" || fail "--help gives no usage"
 # prefix, finds its catalogue and speaks Japanese.
 if localedef --no-warnings=ascii -i ja_JP -f UTF-8 "$scratch/ja_JP.UTF-8" >/dev/null 2>&1; then
   for installed in "$program" "$scratch/prefix/bin/tormex"; do
-    usage=$(LOCPATH=$scratch LANG=ja_JP.UTF-8 "$installed" --help | head -1)
+    usage=$(LOCPATH=$scratch LANG=ja_JP.UTF-8 "${emulator[@]}" "$installed" --help | head -1)
     [ "$usage" = "使い方: tormex" ] || fail "$installed --help in ja_JP.UTF-8 gives: $usage"
   done
 else
