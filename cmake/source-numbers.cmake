@@ -29,7 +29,8 @@ set(TORMEX_SOURCE_NUMBERS
   picturelanguage.cpp 3B
   digits.cpp          3C
   layout.cpp          3D
-  quoting.cpp         3E)
+  quoting.cpp         3E
+  catalogue.cpp       3F)
 
 # Writes the table of the given targets' sources that have a number, as
 # entries of termination.cpp's table, into output: the file's name, its

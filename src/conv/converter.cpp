@@ -133,18 +133,6 @@ std::string headerRangeExplanation(const ProfileHeader& header, const TemplatePl
          {numberForPeople(static_cast<double>(header.headerValues[1]) + header.headerValues[4])}));
 }
 
-// The kinds of item that a template holds, in order.
-enum class TemplateItemKind {
-  FirstLine,
-  Version,
-  HeaderValue,
-  PairValue,
-  ColumnKind,
-  LayoutValue,
-  Picture,
-  NoteLine,
-};
-
 // What a template read was reading when it failed: an item and its number.
 enum class TemplatePart { FirstLine, Version, Header, Pair, Kind, Layout, Picture, Note };
 

@@ -30,31 +30,34 @@ constexpr std::string_view kVersion =
     "This is free software: you are free to change and redistribute it.\n"
     "There is NO WARRANTY, to the extent permitted by law.\n";
 
-constexpr std::string_view kUsage =
-    "Usage: tormex\n"
-    "\n"
-    "Converts a text table of fixed-width fields into version 2.0 profile data\n"
-    "files (*.sr), one per section of the table, as the settings file TORMEX.MEM\n"
-    "directs. tormex takes no arguments and asks nothing: every name and value\n"
-    "comes from TORMEX.MEM, and the files it reads and writes are Shift-JIS text\n"
-    "with CR LF line ends.\n"
-    "\n"
-    "TORMEX.MEM is looked for in the directories listed in VELKA, separated by\n"
-    "\";\" (not \":\"); when VELKA is unset or blank, in the current directory\n"
-    "and then along PATH.\n"
-    "\n"
-    "Exit status:\n"
-    "  0    the conversion finished\n"
-    "  1    stopped after one of the program's own (Japanese) messages: a file\n"
-    "       was not found, the template cannot be used, or a file name is too long\n"
-    "  2    an option tormex does not have (such as --hlep): nothing was done\n"
-    "  255  stopped after a failure report (an English line on standard output)\n"
-    "Why a run stopped is explained on standard error.\n"
-    "\n"
-    "  -h, --help, /?   show this text\n"
-    "  -V, --version    show the version\n"
-    "\n"
-    "More: man tormex; formats.md and faults.md in share/doc/tormex.\n";
+// The --help text, in the user's language.
+std::string usage() {
+  return tr(
+      "Usage: tormex\n"
+      "\n"
+      "Converts a text table of fixed-width fields into version 2.0 profile data\n"
+      "files (*.sr), one per section of the table, as the settings file TORMEX.MEM\n"
+      "directs. tormex takes no arguments and asks nothing: every name and value\n"
+      "comes from TORMEX.MEM, and the files it reads and writes are Shift-JIS text\n"
+      "with CR LF line ends.\n"
+      "\n"
+      "TORMEX.MEM is looked for in the directories listed in VELKA, separated by\n"
+      "\";\" (not \":\"); when VELKA is unset or blank, in the current directory\n"
+      "and then along PATH.\n"
+      "\n"
+      "Exit status:\n"
+      "  0    the conversion finished\n"
+      "  1    stopped after one of the program's own (Japanese) messages: a file\n"
+      "       was not found, the template cannot be used, or a file name is too long\n"
+      "  2    an option tormex does not have (such as --hlep): nothing was done\n"
+      "  255  stopped after a failure report (an English line on standard output)\n"
+      "Why a run stopped is explained on standard error.\n"
+      "\n"
+      "  -h, --help, /?   show this text\n"
+      "  -V, --version    show the version\n"
+      "\n"
+      "More: man tormex; formats.md and faults.md in share/doc/tormex.\n");
+}
 
 }  // namespace
 
@@ -162,7 +165,7 @@ std::optional<int> answerArguments(std::span<const std::string_view> arguments) 
   for (const std::string_view argument : arguments) {
     if (argument.starts_with("--") && argument.size() > 2) {
       explain(errorLine({}, tr("unknown option {1}", {quoted(argument, TextKind::Host)})));
-      writeUsageToError(kUsage);
+      writeUsageToError(usage());
       return kExitUsage;
     }
   }

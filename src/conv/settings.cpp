@@ -16,7 +16,7 @@ constexpr Integer kTableItems = 48;
 namespace {
 
 // Which settings line a read is for, for an explanation: the line the
-// value belongs on.
+// value belongs on and what it holds.
 struct SettingsItem {
   int line = 1;
   std::string what;

@@ -208,7 +208,8 @@ NameStatus fullFormOnDrive(std::string_view fileSpec, char drive,
     lastIsEmpty = true;
     if (!spelled.empty()) {
       ComponentKind kind;
-      const NameStatus status = shapeComponent(spelled, shaped, kind, out.hasWildcards, &out);
+      const NameStatus status =
+          shapeComponent(spelled, shaped, kind, out.hasWildcards, &out.refusal);
       if (status != NameStatus::Ok) return status;
       if (kind == ComponentKind::DotDot) {
         if (out.components.empty()) {

@@ -198,9 +198,7 @@ std::string hostWords() { return shownForPeople(platform::hostErrorText(), TextK
 
 // A failure met by a host call on a channel's file: what the host said, and
 // the file, asked before anything else calls the host.
-enum class Doing { Reading, Writing, Closing };
-
-Failure hostFailure(FailureCode code, Doing doing, const Channel& ch, CallSite site) {
+Failure hostFailure(FailureCode code, std::string_view doing, const Channel& ch, CallSite site) {
   Failure failure{code, site};
   failure.reason = tr("the host said: {1}", {hostWords()});
   failure.place = FilePlace{ch.peoplePath};

@@ -23,9 +23,6 @@ platform::NormalizedName fullFileName(std::string_view fileSpec,
 // looked at and why it is no file ("/data/SOKUTEI.TXT does not exist").
 std::string whyNoFile(std::string_view fileSpec);
 
-// Why the name rules refused a name, for an explanation.
-std::string refusalForPeople(const platform::NormalizedName& name);
-
 // The bare DOS name of the first ordinary file that matches, or empty.
 Text findFirstFile(std::string_view fileSpec, CallSite site = CallSite::current());
 

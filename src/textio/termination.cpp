@@ -234,56 +234,6 @@ std::string failureNameForPeople(FailureCode code) {
 
 }  // namespace
 
-std::string failureMessageForPeople(FailureCode code) {
-  switch (code) {
-    case FailureCode::SyntaxError:
-      return tr("Syntax error");
-    case FailureCode::IllegalFunctionCall:
-      return tr("Illegal function call");
-    case FailureCode::Overflow:
-      return tr("Overflow");
-    case FailureCode::OutOfMemory:
-      return tr("Out of memory");
-    case FailureCode::TypeMismatch:
-      return tr("Type mismatch");
-    case FailureCode::OutOfStringSpace:
-      return tr("Out of string space");
-    case FailureCode::BadFileNameOrNumber:
-      return tr("Bad file name or number");
-    case FailureCode::FileNotFound:
-      return tr("File not found");
-    case FailureCode::BadFileMode:
-      return tr("Bad file mode");
-    case FailureCode::FileAlreadyOpen:
-      return tr("File already open");
-    case FailureCode::DeviceIoError:
-      return tr("Device I/O error");
-    case FailureCode::DiskFull:
-      return tr("Disk full");
-    case FailureCode::InputPastEndOfFile:
-      return tr("Input past end of file");
-    case FailureCode::BadFileName:
-      return tr("Bad file name");
-    case FailureCode::TooManyFiles:
-      return tr("Too many files");
-    case FailureCode::DeviceUnavailable:
-      return tr("Device unavailable");
-    case FailureCode::PermissionDenied:
-      return tr("Permission denied");
-    case FailureCode::DiskNotReady:
-      return tr("Disk not ready");
-    case FailureCode::DiskMediaError:
-      return tr("Disk-media error");
-    case FailureCode::PathFileAccessError:
-      return tr("Path/File access error");
-    case FailureCode::PathNotFound:
-      return tr("Path not found");
-    case FailureCode::ProgramFault:
-      return tr("Unprintable error");
-  }
-  return std::string(failureMessage(static_cast<int>(code)));
-}
-
 std::string failureExplanation(const Failure& failure) {
   std::string what = failureNameForPeople(failure.code);
   if (failure.place.atEnd) {

@@ -141,8 +141,6 @@ inline constexpr int kExitFailure = 255;
 
 // The English text of a code; "Unprintable error" for a code without one.
 std::string_view failureMessage(int code);
-// The text of a code as standard error says it, in the user's language.
-std::string failureMessageForPeople(FailureCode code);
 // Whether code is one of the table's.
 bool isFailureCode(int code);
 

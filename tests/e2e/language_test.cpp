@@ -67,18 +67,17 @@ std::string encoded(const std::string& utf8, const char* encoding) {
 const std::string kShortSettings = crLfLines({"data", "DATA.TXT", "base"});
 
 const std::string kEnglish =
-    "tormex: arguments ignored: tormex takes none and reads its settings from TORMEX.MEM (see "
-    "tormex --help)\n"
-    "tormex: Input past end of file in {DIR}/TORMEX.MEM, line 4: settings line 4, the output base "
-    "name\n"
-    "tormex: the file ends before it; a settings file has eleven lines, each ending in CR LF\n";
+    "tormex: note: arguments ignored: tormex takes none and reads its settings from TORMEX.MEM "
+    "(see tormex --help)\n"
+    "tormex: TORMEX.MEM: error: Input past end of file after line 3, at the end of the file: "
+    "settings line 4 (the output base name)\n"
+    "tormex: note: a settings file has eleven lines, each ending in CR LF\n";
 const std::string kJapanese =
-    "tormex: 引数は無視しました: tormex は引数を取らず、設定は TORMEX.MEM から読みます "
+    "tormex: 注: 引数は無視しました: tormex は引数を取らず、設定は TORMEX.MEM から読みます "
     "(tormex --help を参照)\n"
-    "tormex: {DIR}/TORMEX.MEM の 4 行目: ファイルの終わりを越えて読もうとしました: "
-    "設定ファイルの 4 行目 (出力ベース名)\n"
-    "tormex: その手前でファイルが終わっています。設定ファイルは 11 行で、各行は CR LF "
-    "で終わります\n";
+    "tormex: TORMEX.MEM: エラー: 3 行目のあと、ファイルの終わりでファイルの終わりを越えて読もうと"
+    "しました: 設定ファイルの 4 行目 (出力ベース名)\n"
+    "tormex: 注: 設定ファイルは 11 行で、各行は CR LF で終わります\n";
 
 std::string withDirectory(std::string text, const TempDir& dir) {
   const std::string directory = fs::canonical(dir.path()).string();
