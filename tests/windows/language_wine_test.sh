@@ -31,8 +31,8 @@ expect() {
   fi
 }
 
-english='tormex: arguments ignored: tormex takes none and reads its settings from TORMEX.MEM (see tormex --help)'
-japanese='tormex: 引数は無視しました: tormex は引数を取らず、設定は TORMEX.MEM から読みます (tormex --help を参照)'
+english='tormex: note: arguments ignored: tormex takes none and reads its settings from TORMEX.MEM (see tormex --help)'
+japanese='tormex: 注: 引数は無視しました: tormex は引数を取らず、設定は TORMEX.MEM から読みます (tormex --help を参照)'
 printf '%s\n' "$japanese" | iconv -f UTF-8 -t CP932 >"$work/japanese.932"
 printf '%s\n' "$english" >"$work/english"
 
