@@ -6,10 +6,11 @@
 #            security, position-independent executable, -z relro -z now;
 #   Windows  ASLR, high-entropy ASLR and DEP on the executable.
 # The sanitizer and fuzz builds go without: their run time does its own checks.
+# WebAssembly goes without too: the engine checks its memory and calls.
 # TORMEX_HARDENED tells the tests whether this build is hardened.
 option(TORMEX_HARDENING "Build with the hardening flags of Debian's packages" ON)
 set(TORMEX_HARDENED OFF)
-if(NOT TORMEX_HARDENING OR TORMEX_SANITIZE OR TORMEX_FUZZ)
+if(NOT TORMEX_HARDENING OR TORMEX_SANITIZE OR TORMEX_FUZZ OR EMSCRIPTEN)
   return()
 endif()
 set(TORMEX_HARDENED ON)

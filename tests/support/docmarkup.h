@@ -6,6 +6,8 @@
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+#elif defined(__EMSCRIPTEN__)
+#include "platform/codepage.h"
 #else
 #include <iconv.h>
 #endif
@@ -37,6 +39,11 @@ inline std::string toShiftJis(std::string_view utf8) {
   if (m <= 0 || usedDefault) throw std::runtime_error("no CP932 form for: " + std::string(utf8));
   out.resize(static_cast<std::size_t>(m));
   return out;
+#elif defined(__EMSCRIPTEN__)
+  // WebAssembly has no CP932 iconv: the JavaScript engine's table.
+  auto out = platform::hostToProgram(utf8);
+  if (!out) throw std::runtime_error("no CP932 form for: " + std::string(utf8));
+  return *out;
 #else
   iconv_t cd = ::iconv_open("CP932", "UTF-8");
   if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("no CP932 converter");

@@ -110,7 +110,7 @@ RunResult runInDirectory(const TempDir& dir, RunOptions options) {
   return runProgram(options);
 }
 
-#ifndef _WIN32
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
 namespace {
 
 // In a child about to start the program: every signal's action back to its

@@ -73,7 +73,7 @@ struct RunOptions {
 
 RunResult runProgram(const RunOptions& options);
 
-#ifndef _WIN32
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
 // The standard handles of a run that the test drives itself: descriptors of
 // the test's, put in place in the child; -1 starts the program with that
 // handle closed.

@@ -201,7 +201,8 @@ TEST(TextToNumber, Failures) {
       {"&K0195", 2},
   };
   for (const auto& [text, code] : cases) {
-    EXPECT_EQ(failureOf([&] { textToNumber(text); }), code) << '"' << text << '"';
+    const auto& subject = text;  // a name that clang 14's lambdas can capture
+    EXPECT_EQ(failureOf([&] { textToNumber(subject); }), code) << '"' << text << '"';
   }
 }
 

@@ -123,7 +123,11 @@ class FixedEnvironment {
 
  private:
   static void set(const std::vector<std::string>& entries) {
-    ::clearenv();
+    // Every entry removed by name (some C libraries have no clearenv).
+    while (environ != nullptr && *environ != nullptr) {
+      const std::string entry = *environ;
+      ::unsetenv(entry.substr(0, entry.find('=')).c_str());
+    }
     for (const auto& entry : entries) {
       const auto equals = entry.find('=');
       ::setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
