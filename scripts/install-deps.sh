@@ -3,12 +3,14 @@
 # need and that a fresh machine may lack. Idempotent: installs only what is
 # missing.
 set -euo pipefail
-# Usage: install-deps.sh [build|test|bench|fuzz|windows|arm64]. "build" is
+# Usage: install-deps.sh [build|test|bench|fuzz|windows|arm64|web]. "build" is
 # what building the program alone needs (scripts/run-example.sh); "test" (the
 # default) is what the build and the tests need (lintian and hardening-check
 # for the package tests); "bench" adds the benchmark tools, "fuzz" clang,
 # "windows" the mingw-w64 cross compiler, Wine and the installer's tools
-# (msitools, wixl, faketime, unzip), "arm64" the ARM64 cross build's packages.
+# (msitools, wixl, faketime, unzip), "arm64" the ARM64 cross build's packages,
+# "web" emscripten, Node.js, npm and headless Chromium with Selenium for the
+# page's test.
 group=${1:-test}
 # package:command-or-file-that-shows-it-is-there
 needed=(
@@ -61,8 +63,23 @@ case "$group" in
       libc6:arm64:/usr/lib/aarch64-linux-gnu/gconv/CP932.so
     )
     ;;
+  # The WebAssembly build (scripts/test-cross.sh web): emscripten with
+  # GoogleTest's sources, Node.js and npm for the command and its package,
+  # Chromium, its WebDriver and Selenium for the page.
+  web)
+    needed+=(
+      emscripten:emcc
+      googletest:/usr/src/googletest/CMakeLists.txt
+      nodejs:node
+      npm:npm
+      chromium:chromium
+      chromium-driver:chromedriver
+      python3-selenium:/usr/lib/python3/dist-packages/selenium/__init__.py
+      util-linux:prlimit
+    )
+    ;;
   *)
-    echo "usage: $0 [build|test|bench|fuzz|windows|arm64]" >&2
+    echo "usage: $0 [build|test|bench|fuzz|windows|arm64|web]" >&2
     exit 2
     ;;
 esac

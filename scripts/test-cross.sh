@@ -6,6 +6,10 @@
 #   arm64    64-bit ARM Linux with Debian's g++-aarch64-linux-gnu, in
 #            build-arm64; every unit test and end-to-end case under
 #            qemu-user (qemu-aarch64-static).
+#   web      WebAssembly with Debian's emscripten, in build-web: every unit
+#            test and end-to-end case under Node.js, the npm package
+#            installed and run, the page tested in headless Chromium, and the
+#            page's zip made (scripts/package-web.sh).
 # Installs what the host needs (scripts/install-deps.sh HOST) first. Exits
 # non-zero on any failure. TORMEX_JOBS sets the parallel jobs (default: the
 # number of CPUs).
@@ -57,8 +61,19 @@ case "$host" in
     cmake --build "$dir" -j"$jobs"
     (cd "$dir" && ctest --output-on-failure -j"$jobs")
     ;;
+  web)
+    "$root/scripts/install-deps.sh" web
+    dir="$root/build-web"
+    echo "== WebAssembly build in $dir"
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-emscripten.cmake" >/dev/null
+    cmake --build "$dir" -j"$jobs"
+    (cd "$dir" && ctest --output-on-failure -j"$jobs")
+    echo "== page zip"
+    "$root/scripts/package-web.sh" "$dir"
+    ;;
   *)
-    echo "usage: $0 windows|arm64" >&2
+    echo "usage: $0 windows|arm64|web" >&2
     exit 2
     ;;
 esac
