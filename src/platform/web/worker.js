@@ -1,5 +1,5 @@
-var tormexConsole = [];  // Uint8Array chunks not yet posted
-var tormexErrors = [];
+var tormexConsole = null;  // TormexSink of standard output
+var tormexErrors = null;
 var tormexSentTime = 0;
 var tormexData = {name: '', size: 0, read: 0};
 
@@ -8,19 +8,44 @@ function tormexPostProgress(force) {
   if (!force && now - tormexSentTime < 100) return;
   tormexSentTime = now;
   var message = {type: 'progress', read: tormexData.read, size: tormexData.size,
-                 console: tormexConsole, errors: tormexErrors};
-  postMessage(message, tormexConsole.concat(tormexErrors).map(function (c) { return c.buffer; }));
-  tormexConsole = [];
-  tormexErrors = [];
+                 console: tormexConsole.take(), errors: tormexErrors.take()};
+  postMessage(message, message.console.concat(message.errors).map(function (c) { return c.buffer; }));
 }
+
+// Bytes gathered in blocks of 1 MiB, handed over as whole blocks.
+function TormexSink() {
+  this.blocks = [];
+  this.block = new Uint8Array(1 << 20);
+  this.used = 0;
+}
+TormexSink.prototype.add = function (bytes) {
+  var at = 0;
+  while (at < bytes.length) {
+    if (this.used === this.block.length) this.seal();
+    var n = Math.min(bytes.length - at, this.block.length - this.used);
+    this.block.set(bytes.subarray(at, at + n), this.used);
+    this.used += n;
+    at += n;
+  }
+};
+TormexSink.prototype.seal = function () {
+  if (this.used > 0) this.blocks.push(this.block.slice(0, this.used));
+  this.used = 0;
+};
+TormexSink.prototype.take = function () {
+  this.seal();
+  var blocks = this.blocks;
+  this.blocks = [];
+  return blocks;
+};
 
 // Standard output and error as devices that take whole writes (the
 // device's default takes a byte at a time).
-function tormexCollect(fd, take) {
+function tormexCollect(fd, sink) {
   var stream = FS.streams[fd];
   stream.stream_ops = Object.assign({}, stream.stream_ops, {
     write: function (stream, buffer, offset, length) {
-      take(new Uint8Array(buffer.buffer, buffer.byteOffset + offset, length).slice());
+      sink.add(new Uint8Array(buffer.buffer, buffer.byteOffset + offset, length));
       return length;
     },
   });
@@ -40,10 +65,22 @@ var tormexReady = false;
 function tormexRun(request) {
   var files = request.files;
   var dataName = (request.dataName || '').toUpperCase();
-  var read = WORKERFS.stream_ops.read;
+  // A picked file is read in slices of 8 MiB (one FileReaderSync call
+  // each), which the program's smaller reads take from in turn.
+  var kSlice = 8 << 20;
   WORKERFS.stream_ops.read = function (stream, buffer, offset, length, position) {
-    var n = read.apply(this, arguments);
-    if (stream.node.name.toUpperCase() === dataName) {
+    var node = stream.node;
+    if (position >= node.size) return 0;
+    var slice = node.tormexSlice;
+    if (!slice || position < slice.start || position >= slice.start + slice.bytes.length) {
+      var end = Math.min(node.size, position + Math.max(length, kSlice));
+      slice = node.tormexSlice = {start: position, bytes: new Uint8Array(
+        WORKERFS.reader.readAsArrayBuffer(node.contents.slice(position, end)))};
+    }
+    var from = position - slice.start;
+    var n = Math.min(length, slice.bytes.length - from);
+    buffer.set(slice.bytes.subarray(from, from + n), offset);
+    if (node.name.toUpperCase() === dataName) {
       tormexData.read = Math.max(tormexData.read, position + n);
       tormexPostProgress(false);
     }
@@ -55,8 +92,18 @@ function tormexRun(request) {
       tormexData.size = file.size;
     }
   }
-  tormexCollect(1, function (bytes) { tormexConsole.push(bytes); });
-  tormexCollect(2, function (bytes) { tormexErrors.push(bytes); });
+  tormexConsole = new TormexSink();
+  tormexErrors = new TormexSink();
+  tormexCollect(1, tormexConsole);
+  tormexCollect(2, tormexErrors);
+  // An output file grows by doubling (emscripten's in-memory files grow by
+  // an eighth above 1 MiB, a copy of the whole file each time).
+  var expand = MEMFS.expandFileStorage;
+  MEMFS.expandFileStorage = function (node, capacity) {
+    var previous = node.contents ? node.contents.length : 0;
+    if (capacity > previous) capacity = Math.max(capacity, previous * 2);
+    return expand.call(this, node, capacity);
+  };
   FS.mkdir('/in');
   FS.mount(WORKERFS, {files: files}, '/in');
   FS.mkdir('/work');
@@ -71,7 +118,7 @@ function tormexRun(request) {
     if (typeof returned === 'number') status = returned;
   } catch (e) {
     if (!(e instanceof ExitStatus)) {
-      tormexErrors.push(new TextEncoder().encode(String(e) + '\n'));
+      tormexErrors.add(new TextEncoder().encode(String(e) + '\n'));
     } else {
       status = e.status;
     }

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Makes tormex-<version>-web.zip from the page of a WebAssembly build tree:
+# the page's static files (index.html, its script, style sheet and the
+# program) in one folder tormex-<version>-web/, with README.md and the
+# copyright file. Prints the zip's path.
+#
+#   scripts/package-web.sh [BUILD_DIR]   (default build-web)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-$root/build-web}" && pwd)
+version=$(sed -n 's/^project(tormex VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+cmake --build "$build" --target tormex-page >/dev/null
+name=tormex-$version-web
+stage=$(mktemp -d "${TMPDIR:-/tmp}/tormex-web-XXXXXX")
+trap 'rm -rf "$stage"' EXIT
+mkdir "$stage/$name"
+for f in index.html page.js style.css zip.js tormex-worker.js; do
+  [ -f "$build/web/$f" ] || { echo "$build/web/$f is missing" >&2; exit 1; }
+  cp "$build/web/$f" "$stage/$name/"
+done
+cp "$root/README.md" "$root/packaging/copyright" "$stage/$name/"
+# Every file with the same time stamp, so that the zip's bytes depend only
+# on the files.
+find "$stage/$name" -exec touch -h -d "@${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null || echo 0)}" {} +
+zip=$build/$name.zip
+rm -f "$zip"
+(cd "$stage" && LC_ALL=C find "$name" -type f | LC_ALL=C sort >files &&
+  cmake -E tar cf "$zip" --format=zip --files-from=files)
+echo "$zip"
