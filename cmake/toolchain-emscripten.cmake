@@ -8,6 +8,13 @@ find_file(TORMEX_EMSCRIPTEN_PLATFORM Emscripten.cmake
   NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 include(${TORMEX_EMSCRIPTEN_PLATFORM})
 
+# The program's failures are C++ exceptions, caught once in main: the
+# WebAssembly exception instructions (Node.js 17 and later, Chromium 95 and
+# later), without which every call that may throw goes through JavaScript.
+# Every target has them, GoogleTest's included.
+set(CMAKE_CXX_FLAGS_INIT "-fwasm-exceptions")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-fwasm-exceptions -sALLOW_MEMORY_GROWTH=1")
+
 find_program(TORMEX_NODE node REQUIRED NO_CMAKE_FIND_ROOT_PATH)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${TORMEX_NODE})
 # emcc's JavaScript optimizer needs Debian's acorn, which a node that is not

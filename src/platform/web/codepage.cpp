@@ -136,6 +136,10 @@ std::optional<std::string> hostToProgram(std::string_view utf8) {
       out.push_back(static_cast<char>(*u));
       continue;
     }
+    if (const auto extra = extraCharacterCode(*u)) {
+      out += *extra;
+      continue;
+    }
     const auto found = t.fromUnicode.find(*u);
     if (found == t.fromUnicode.end()) return std::nullopt;
     if (found->second > 0xFF) out.push_back(static_cast<char>(found->second >> 8));
