@@ -21,6 +21,7 @@
 # missed.
 #
 # usage: bench/run.sh [LINES]          LINES defaults to 1000000
+#        bench/run.sh web [LINES]      the page and Node.js against native (bench/web.sh)
 #   TORMEX_BENCH_RUNS  timed runs of each command (default 5, after 1 warm-up)
 #   TORMEX_BENCH_DIR   where workloads and results go (default out/bench)
 #   TORMEX_BENCH_CALLGRIND_LINES  the size of the callgrind workload (default
@@ -28,6 +29,11 @@
 #   TORMEX_JOBS        parallel jobs of the builds (default: the number of CPUs)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+# bench/run.sh web [LINES]: the page against the native program (bench/web.sh).
+if [ "${1:-}" = web ]; then
+  shift
+  exec "$root/bench/web.sh" "$@"
+fi
 lines=${1:-1000000}
 runs=${TORMEX_BENCH_RUNS:-5}
 work=${TORMEX_BENCH_DIR:-$root/out/bench}

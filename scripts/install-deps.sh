@@ -65,7 +65,8 @@ case "$group" in
     ;;
   # The WebAssembly build (scripts/test-cross.sh web): emscripten with
   # GoogleTest's sources, Node.js and npm for the command and its package,
-  # Chromium, its WebDriver and Selenium for the page.
+  # Chromium, its WebDriver and Selenium for the page, and a Japanese font
+  # for the page's screenshots.
   web)
     needed+=(
       emscripten:emcc
@@ -76,6 +77,7 @@ case "$group" in
       chromium-driver:chromedriver
       python3-selenium:/usr/lib/python3/dist-packages/selenium/__init__.py
       util-linux:prlimit
+      fonts-ipafont-gothic:/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf
     )
     ;;
   *)

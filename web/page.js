@@ -183,6 +183,7 @@
     const tail = consoleTail();
     $('console-omitted').textContent = tail.omitted > 0 ? t('consoleOmitted', tail.omitted) : '';
     $('console').textContent = tail.text;
+    $('console').scrollTop = $('console').scrollHeight;  // the last lines, as on a screen
     $('errors').textContent = utf8.decode(joined(state.errors));
   }
 
@@ -221,10 +222,9 @@
     }
     const zip = $('zip');
     zip.hidden = state.outputs.length === 0;
-    if (state.zipUrl) {
-      zip.href = state.zipUrl;
-      zip.download = 'tormex-output.zip';
-    }
+    zip.href = state.zipUrl || '#';
+    if (state.zipUrl) zip.download = 'tormex-output.zip';
+    else zip.removeAttribute('download');
   }
 
   function previewLines(bytes, count) {
@@ -312,10 +312,6 @@
     state.outputs.sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0));
     if (state.consoleSize > kConsoleTail) {
       state.consoleUrl = URL.createObjectURL(new Blob(state.console, {type: 'application/octet-stream'}));
-    }
-    if (state.outputs.length) {
-      const zip = makeStoredZip(state.outputs.map((o) => ({name: o.name, bytes: o.bytes})));
-      state.zipUrl = URL.createObjectURL(new Blob([zip], {type: 'application/zip'}));
     }
     const data = state.files.find((f) => state.roles.get(f.name) === 'roleData');
     if (data && message.status === 0) showProgress(data.size, data.size);
@@ -416,6 +412,15 @@
     } else {
       takeFiles([...event.dataTransfer.files]);
     }
+  });
+  // The zip is made when it is first asked for (a CRC-32 over every byte).
+  $('zip').addEventListener('click', (event) => {
+    if (state.zipUrl || !state.outputs.length) return;
+    event.preventDefault();
+    const zip = makeStoredZip(state.outputs.map((o) => ({name: o.name, bytes: o.bytes})));
+    state.zipUrl = URL.createObjectURL(new Blob([zip], {type: 'application/zip'}));
+    renderOutputs();
+    $('zip').click();
   });
   $('convert').addEventListener('click', convert);
   $('cancel').addEventListener('click', cancel);
