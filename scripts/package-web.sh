@@ -19,11 +19,12 @@ for f in index.html page.js style.css zip.js tormex-worker.js; do
   cp "$build/web/$f" "$stage/$name/"
 done
 cp "$root/README.md" "$root/packaging/copyright" "$stage/$name/"
-# Every file with the same time stamp, so that the zip's bytes depend only
-# on the files.
+# Every file with the same time stamp (SOURCE_DATE_EPOCH, or the last
+# commit's time), written in UTC as a zip keeps local DOS times, so that the
+# zip's bytes depend only on the files.
 find "$stage/$name" -exec touch -h -d "@${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null || echo 0)}" {} +
 zip=$build/$name.zip
 rm -f "$zip"
 (cd "$stage" && LC_ALL=C find "$name" -type f | LC_ALL=C sort >files &&
-  cmake -E tar cf "$zip" --format=zip --files-from=files)
+  TZ=UTC cmake -E tar cf "$zip" --format=zip --files-from=files)
 echo "$zip"
