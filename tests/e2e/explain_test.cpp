@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -912,8 +913,22 @@ struct Language {
   std::vector<std::string> environment;
 };
 
+// A Japanese UTF-8 locale of the tests' own, made once with localedef
+// (LOCPATH), so that nothing needs to be installed system-wide.
+std::string japaneseLocalePath() {
+  static const TempDir dir;
+  static const bool made = [] {
+    const std::string command = "localedef --no-warnings=ascii -i ja_JP -f UTF-8 '" +
+                                (dir.path() / "ja_JP.UTF-8").string() + "' >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0 && fs::exists(dir.path() / "ja_JP.UTF-8");
+  }();
+  EXPECT_TRUE(made) << "localedef cannot make ja_JP.UTF-8: run scripts/install-deps.sh (locales)";
+  return dir.path().string();
+}
+
 const std::vector<Language>& languages() {
-  static const std::vector<Language> all = {{"English", {}}};
+  static const std::vector<Language> all = {
+      {"English", {}}, {"Japanese", {"LOCPATH=" + japaneseLocalePath(), "LC_ALL=ja_JP.UTF-8"}}};
   return all;
 }
 
@@ -985,7 +1000,11 @@ TEST_P(Stop, IsExplainedOnStandardError) {
     for (const auto& entry : language.environment) options.environment.push_back(entry);
     const RunResult result = runProgram(options);
 
-    expectRun(result, dir, c.status, c.console, c.errors, c.made, before, language);
+    // With no file handle left, the catalogue cannot be read either, and
+    // standard error stays in English.
+    const bool noHandleLeft = std::string_view(c.name) == "NoFileHandleLeft";
+    expectRun(result, dir, c.status, c.console, c.errors, c.made, before,
+              noHandleLeft ? languages().front() : language);
   }
 }
 
