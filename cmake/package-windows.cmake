@@ -1,6 +1,6 @@
 # A zip a Windows user unpacks anywhere: the program, the licence, the
-# README, the guides and the example (`cpack -G ZIP` in the build tree).
-install(FILES LICENSE README.md DESTINATION .)
+# READMEs, the guides and the example (`cpack -G ZIP` in the build tree).
+install(FILES LICENSE README.md README.ja.md DESTINATION .)
 install(FILES docs/formats.md docs/faults.md docs/development.md DESTINATION docs)
 install(DIRECTORY examples/ DESTINATION examples)
 set(CPACK_PACKAGE_NAME tormex)
