@@ -75,8 +75,8 @@ const std::string kEnglish =
 const std::string kJapanese =
     "tormex: 注: 引数は無視しました: tormex は引数を取らず、設定は TORMEX.MEM から読みます "
     "(tormex --help を参照)\n"
-    "tormex: TORMEX.MEM: エラー: 3 行目のあと、ファイルの終わりでファイルの終わりを越えて読もうと"
-    "しました: 設定ファイルの 4 行目 (出力ベース名)\n"
+    "tormex: TORMEX.MEM: エラー: ファイルの終わりを越えて読もうとしました (最終行の 3 行目の後): "
+    "設定ファイルの 4 行目 (出力ベース名)\n"
     "tormex: 注: 設定ファイルは 11 行で、各行は CR LF で終わります\n";
 
 std::string withDirectory(std::string text, const TempDir& dir) {
