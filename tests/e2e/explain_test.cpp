@@ -991,6 +991,9 @@ void expectRun(const RunResult& result, const TempDir& dir, int status, const st
 // saying what failed and where, in every language.
 TEST_P(Stop, IsExplainedOnStandardError) {
   const StopCase& c = GetParam();
+  if (kUnderEmulator && std::string_view(c.name) == "VelkaTwice") {
+    GTEST_SKIP() << "under qemu-user the environment's order is qemu's, not the one given";
+  }
   for (const Language& language : languages()) {
     SCOPED_TRACE(language.name);
     TempDir dir;

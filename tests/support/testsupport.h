@@ -94,8 +94,8 @@ pid_t startProgram(const RunOptions& options, const StandardHandles& handles,
 
 // Whether the programs run under qemu-user (a cross build). There the
 // environment a program gets is qemu's reading of it (a name given twice
-// comes once), and the running program's file is no busy executable of the
-// host's (qemu maps it), so the tests about those skip.
+// comes once, and the order may differ), and the running program's file is no busy executable of
+// the host's (qemu maps it), so the tests about those skip.
 constexpr bool kUnderEmulator =
 #ifdef TORMEX_EMULATOR
     true;
