@@ -17,6 +17,14 @@ constexpr bool isLeadByte(unsigned char c) {
 // other byte (a control byte, a space, a "/") makes no character with it.
 constexpr bool isTrailByte(unsigned char c) { return c >= 0x40 && c <= 0xFC && c != 0x7F; }
 
+// Text of 7-bit bytes only, which is the same in CP932 and UTF-8.
+constexpr bool isAscii(std::string_view text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
 // Seven characters that files made on other systems often carry (a wave
 // dash typed on a Mac, say) and that Windows' code page 932 has no code for,
 // while the POSIX host's CP932 gives them the codes of their full-width

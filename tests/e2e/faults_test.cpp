@@ -570,8 +570,8 @@ TEST(Faults, BinaryGarbageAsTemplate) {
   // Raw garbage fails the version test of its first line; garbage after a
   // good first line has no usable header values. Neither makes a file.
   for (std::uint32_t seed = 1; seed <= 20; ++seed) {
-    for (const std::string& model :
-         {garbage(seed, 700), "Sorem DATA  Ver 2.0\r\n" + garbage(seed, 700)}) {
+    const std::string raw = garbage(seed, 700);
+    for (const std::string& model : {raw, std::string("Sorem DATA  Ver 2.0\r\n").append(raw)}) {
       const Tree before = inputs(kLineA + kCrLf, model);
       const Outcome outcome = convert(before);
       const std::string what = "seed " + std::to_string(seed);

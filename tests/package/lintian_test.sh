@@ -9,6 +9,7 @@
 #
 #   lintian_test.sh BUILD_DIR hardened|plain
 set -u
+. "$(dirname "$0")/makedeb.sh"
 build=$1
 hardened=$2
 for tool in lintian hardening-check; do
@@ -16,12 +17,7 @@ for tool in lintian hardening-check; do
 done
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/tormex-lintian-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
-if ! cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/pkg" >"$scratch/cpack.log" 2>&1; then
-  cat "$scratch/cpack.log"; echo "FAIL: cpack -G DEB failed"; exit 1
-fi
-debs=("$scratch"/pkg/*.deb)
-[ "${#debs[@]}" -eq 1 ] && [ -f "${debs[0]}" ] || { echo "FAIL: expected one .deb, got: ${debs[*]}"; exit 1; }
-deb=${debs[0]}
+makeDeb "$build" "$scratch"
 if [ "$hardened" != hardened ]; then
   lintian --fail-on error,warning --display-info "$deb" 2>&1 | grep -v '^running with root privileges'
   status=${PIPESTATUS[0]}

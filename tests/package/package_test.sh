@@ -7,6 +7,7 @@
 #
 #   package_test.sh BUILD_DIR SOURCE_DIR [EMULATOR]
 set -u
+. "$(dirname "$0")/makedeb.sh"
 build=$1
 source=$2
 IFS='|' read -r -a emulator <<<"${3:-}"
@@ -37,12 +38,7 @@ else
   cat "$scratch/install.log"; fail "cmake --install failed"
 fi
 
-if ! cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/pkg" >"$scratch/cpack.log" 2>&1; then
-  cat "$scratch/cpack.log"; echo "FAIL: cpack -G DEB failed"; exit 1
-fi
-debs=("$scratch"/pkg/*.deb)
-[ "${#debs[@]}" -eq 1 ] && [ -f "${debs[0]}" ] || { echo "FAIL: expected one .deb, got: ${debs[*]}"; exit 1; }
-deb=${debs[0]}
+makeDeb "$build" "$scratch"
 echo "built $(basename "$deb")"
 
 contents=$(dpkg-deb -c "$deb")

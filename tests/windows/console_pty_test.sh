@@ -18,7 +18,7 @@ run="exec '$source/cmake/wine-run.sh' '$build/wineprefix' '$build/tormex.exe'"
 export SHELL=/bin/sh
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failed=0
+. "$(dirname "$0")/../support/expect.sh"
 
 # Keys typed again and again, once a second, from the moment the prompt is
 # on the console: those typed before the wait are discarded, the first one
@@ -47,15 +47,6 @@ onConsole() {
     timeout 120 script -qfec "$run" /dev/null </dev/null >"$work/console" || status=$?
   fi
   echo "$status"
-}
-
-expect() {
-  if ! eval "$2"; then
-    echo "FAILED: $1" >&2
-    failed=1
-  else
-    echo "ok: $1"
-  fi
 }
 
 # The example.

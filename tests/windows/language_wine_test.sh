@@ -13,7 +13,7 @@ build=$1
 source=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failed=0
+. "$(dirname "$0")/../support/expect.sh"
 export LOCPATH=$work/locales
 mkdir "$LOCPATH"
 localedef --no-warnings=ascii -i ja_JP -f UTF-8 "$LOCPATH/ja_JP.UTF-8" >/dev/null 2>&1 ||
@@ -21,15 +21,6 @@ localedef --no-warnings=ascii -i ja_JP -f UTF-8 "$LOCPATH/ja_JP.UTF-8" >/dev/nul
 export TORMEX_WINE_LOCALE=ja_JP.UTF-8
 wine() { "$source/cmake/wine-run.sh" "$build/wineprefix" "$@"; }
 windowsPath() { wine winepath -w "$1" 2>/dev/null | tr -d '\r'; }
-
-expect() {
-  if ! eval "$2"; then
-    echo "FAILED: $1" >&2
-    failed=1
-  else
-    echo "ok: $1"
-  fi
-}
 
 english='tormex: note: arguments ignored: tormex takes none and reads its settings from TORMEX.MEM (see tormex --help)'
 japanese='tormex: 注: 引数は無視しました: tormex は引数を取らず、設定は TORMEX.MEM から読みます (tormex --help を参照)'

@@ -13,13 +13,6 @@ namespace {
 constexpr const char* kProgramCharset = "CP932";
 constexpr const char* kHostCharset = "UTF-8";
 
-bool isAscii(std::string_view text) {
-  for (const char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  }
-  return true;
-}
-
 // The code of the extra character (codepage.h) that a UTF-8 text starts
 // with, and the length of its UTF-8 form; nothing when it starts otherwise.
 struct ExtraAtStart {

@@ -71,13 +71,6 @@ const Tables& tables() {
   return t;
 }
 
-bool isAscii(std::string_view text) {
-  for (const char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  }
-  return true;
-}
-
 void appendUtf8(std::string& out, std::uint32_t u) {
   if (u < 0x80) {
     out.push_back(static_cast<char>(u));

@@ -4,17 +4,6 @@
 
 namespace tormex::platform {
 
-namespace {
-
-bool isAscii(std::string_view text) {
-  for (const char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 std::optional<std::string> hostToProgram(std::string_view utf8) {
   if (isAscii(utf8)) return std::string(utf8);
   return windows::toProgram(windows::widen(utf8));
