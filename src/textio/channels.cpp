@@ -140,32 +140,54 @@ inline void markFieldStart(Channel& ch) {
   ch.readPlaceKnown = false;
 }
 
+// The LFs among n bytes: runs of 240 bytes counted in one byte each, which
+// compilers make vector compares of (the data's every byte passes here once).
+std::uint32_t countLfs(const char* bytes, std::size_t n) {
+  constexpr std::size_t kRun = 240;
+  std::uint32_t total = 0;
+  for (; n >= kRun; bytes += kRun, n -= kRun) {
+    unsigned char run = 0;
+    for (std::size_t i = 0; i < kRun; ++i)
+      run = static_cast<unsigned char>(run + (bytes[i] == kLf));
+    total += run;
+  }
+  for (std::size_t i = 0; i < n; ++i) total += bytes[i] == kLf ? 1 : 0;
+  return total;
+}
+
+// The bytes after the last LF before the first `upto` bytes of the block in
+// the buffer end.
+std::uint64_t bytesAfterLfAt(const Channel& ch, std::size_t upto) {
+  std::size_t back = upto;
+  while (back > 0 && ch.buffer[back - 1] != kLf) --back;
+  return back > 0 ? upto - back : ch.bytesAfterLf + upto;
+}
+
 // The editor's line and column of a file offset in the block in the buffer
 // (or just after it).
 void editorPlaceOf(const Channel& ch, std::uint64_t at, std::uint32_t& line,
                    std::uint32_t& column) {
   const auto upto = static_cast<std::size_t>(at - ch.blockStart);
-  const char* begin = ch.buffer;
-  line = 1 + ch.lfsBeforeBlock + static_cast<std::uint32_t>(std::count(begin, begin + upto, kLf));
-  std::size_t back = upto;
-  while (back > 0 && begin[back - 1] != kLf) --back;
-  const std::uint64_t after = back > 0 ? upto - back : ch.bytesAfterLf + upto;
-  column = static_cast<std::uint32_t>(after + 1);
+  line = 1 + ch.lfsBeforeBlock + countLfs(ch.buffer, upto);
+  column = static_cast<std::uint32_t>(bytesAfterLfAt(ch, upto) + 1);
 }
 
 // Before the next block replaces the one in the buffer: the place of a read
-// that started in it, and the counts for the block after it.
+// that started in it, and the counts for the block after it, in one pass.
 void passBlock(Channel& ch) {
   const std::uint64_t end = ch.blockStart + ch.count;
+  std::size_t counted = 0;
+  std::uint32_t lfs = 0;
   if (!ch.readPlaceKnown && ch.readStart >= ch.blockStart && ch.readStart < end) {
-    editorPlaceOf(ch, ch.readStart, ch.readLine, ch.readColumn);
+    counted = static_cast<std::size_t>(ch.readStart - ch.blockStart);
+    lfs = countLfs(ch.buffer, counted);
+    ch.readLine = 1 + ch.lfsBeforeBlock + lfs;
+    ch.readColumn = static_cast<std::uint32_t>(bytesAfterLfAt(ch, counted) + 1);
     ch.readPlaceKnown = true;
   }
-  const char* begin = ch.buffer;
-  ch.lfsBeforeBlock += static_cast<std::uint32_t>(std::count(begin, begin + ch.count, kLf));
-  std::size_t back = ch.count;
-  while (back > 0 && begin[back - 1] != kLf) --back;
-  ch.bytesAfterLf = back > 0 ? ch.count - back : ch.bytesAfterLf + ch.count;
+  lfs += countLfs(ch.buffer + counted, ch.count - counted);
+  ch.lfsBeforeBlock += lfs;
+  ch.bytesAfterLf = bytesAfterLfAt(ch, ch.count);
   ch.blockStart = end;
 }
 

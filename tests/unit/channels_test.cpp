@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -104,6 +105,30 @@ TEST_F(Channels, WholeLineReadsFollowTheLineEndRules) {
     EXPECT_EQ(atEndOfFile(1), -1);  // the end stays the end
     closeChannels({1});
   }
+}
+
+TEST_F(Channels, TheLastReadIsPlacedAsAnEditorCountsLinesOverEveryBlock) {
+  // Lines of many lengths over four blocks, ended by CR LF or by a CR
+  // alone (which an editor does not count), some with a LF inside: after
+  // each read its start is placed by the LFs before it.
+  std::string bytes;
+  std::vector<std::size_t> starts;
+  for (std::size_t i = 0; bytes.size() < 4 * kInputBlockSize; ++i) {
+    starts.push_back(bytes.size());
+    std::string line((i * 7919) % (i % 50 == 0 ? 30000 : 700), 'a');
+    if (i % 3 == 0 && !line.empty()) line[line.size() / 2] = '\n';
+    bytes += line + (i % 5 == 0 ? "\r" : "\r\n");
+  }
+  openWith(bytes);
+  for (const std::size_t start : starts) {
+    readLine(1);
+    const std::string_view before = std::string_view(bytes).substr(0, start);
+    const std::size_t lastLf = before.rfind('\n');
+    const FilePlace place = lastReadPlace(1);
+    ASSERT_EQ(place.line, 1 + std::count(before.begin(), before.end(), '\n')) << start;
+    ASSERT_EQ(place.column, lastLf == before.npos ? start + 1 : start - lastLf) << start;
+  }
+  closeChannels({1});
 }
 
 TEST_F(Channels, ALineBeyond32767BytesIsOutOfStringSpace) {
