@@ -38,77 +38,121 @@ std::string foldLetters(std::string_view text) {
 
 enum class ComponentKind { Name, Dot, DotDot };
 
+// A component that starts with a dot: only "." and ".." may.
+NameStatus shapeDots(std::string_view spelled, ComponentKind& kind, NameRefusal& refusal) {
+  if (spelled.find_first_not_of('.') != std::string_view::npos) {
+    refusal.why = NameRefusal::Why::StartsWithDot;
+    return NameStatus::BadFileName;
+  }
+  if (spelled.size() > 2) {
+    refusal.why = NameRefusal::Why::OnlyDots;
+    return NameStatus::BadFileName;
+  }
+  kind = spelled.size() == 1 ? ComponentKind::Dot : ComponentKind::DotDot;
+  return NameStatus::Ok;
+}
+
+// Whether one character of a name refuses it: a control byte, one of
+// " + , : ; < = > [ ] |, or a lead byte with no Shift-JIS second byte after
+// it (a "/", a control byte), which makes no character: the host would see
+// that byte on its own.
+bool refusesCharacter(std::string_view character, NameRefusal& refusal) {
+  const auto c = static_cast<unsigned char>(character[0]);
+  if (character.size() == 2 && !isTrailByte(static_cast<unsigned char>(character[1]))) {
+    refusal.why = NameRefusal::Why::LeadByteAlone;
+    refusal.byte = c;
+    refusal.second = static_cast<unsigned char>(character[1]);
+    return true;
+  }
+  if (character.size() == 1 && isRefused(c)) {
+    refusal.why = c < 0x20 ? NameRefusal::Why::ControlByte : NameRefusal::Why::RefusedCharacter;
+    refusal.byte = c;
+    return true;
+  }
+  return false;
+}
+
+// The 8.3 shape of a name, built a character at a time: at most eight bytes
+// of name, then the extension, started by a dot or by the character that
+// would make the name too long; a character that does not fit the
+// extension's three bytes is dropped whole.
+struct ShortShape {
+  std::string& shaped;
+  std::size_t nameBytes = 0;
+  std::size_t extensionBytes = 0;
+  bool inExtension = false;
+
+  // False when the extension has started already: a further dot is refused.
+  bool startExtension() {
+    if (inExtension) return false;
+    inExtension = true;
+    shaped.push_back('.');
+    return true;
+  }
+
+  // Adds a character other than a dot; a wildcard counts when it is kept.
+  void add(std::string_view character, bool& wildcards) {
+    if (!inExtension) {
+      if (nameBytes + character.size() <= kMaxNameBytes) {
+        keep(character, nameBytes, wildcards);
+        return;
+      }
+      startExtension();
+    }
+    if (extensionBytes + character.size() <= kMaxExtensionBytes) {
+      keep(character, extensionBytes, wildcards);
+    }
+  }
+
+  void keep(std::string_view character, std::size_t& bytes, bool& wildcards) {
+    shaped.append(character);
+    bytes += character.size();
+    if (character == "*" || character == "?") wildcards = true;
+  }
+
+  // "NAME." names NAME: an empty extension has no dot.
+  void finish() {
+    if (inExtension && extensionBytes == 0) shaped.pop_back();
+  }
+};
+
+// A component that does not start with a dot: its characters checked and
+// put in the 8.3 shape.
+NameStatus shapeName(std::string_view spelled, std::string& shaped, bool& wildcards,
+                     NameRefusal& refusal) {
+  ShortShape shape{shaped};
+  for (std::size_t i = 0; i < spelled.size();) {
+    const std::string_view character = spelled.substr(i, characterLength(spelled, i));
+    i += character.size();
+    if (refusesCharacter(character, refusal)) return NameStatus::BadFileName;
+    if (character != ".") {
+      shape.add(character, wildcards);
+    } else if (!shape.startExtension()) {
+      refusal.why = NameRefusal::Why::SecondDot;
+      return NameStatus::BadFileName;
+    }
+  }
+  shape.finish();
+  return NameStatus::Ok;
+}
+
 // Puts one component (no separators in it) through the component rules:
 // refused bytes, the dot rules and the 8.3 shape. shaped keeps the letter
 // case; the caller folds it for the DOS form.
 NameStatus shapeComponent(std::string_view spelled, std::string& shaped, ComponentKind& kind,
                           bool& wildcards, NameRefusal* refusal = nullptr) {
-  const auto refuse = [&](NameRefusal::Why why, unsigned char byte = 0, unsigned char second = 0) {
-    if (refusal != nullptr) {
-      refusal->why = why;
-      refusal->component = std::string(spelled);
-      refusal->byte = byte;
-      refusal->second = second;
-    }
-    return NameStatus::BadFileName;
-  };
   shaped.clear();
   kind = ComponentKind::Name;
-  if (spelled.front() == '.') {
-    // Only "." and ".." may start with a dot.
-    for (const char c : spelled) {
-      if (c != '.') return refuse(NameRefusal::Why::StartsWithDot);
-    }
-    if (spelled.size() > 2) return refuse(NameRefusal::Why::OnlyDots);
-    kind = spelled.size() == 1 ? ComponentKind::Dot : ComponentKind::DotDot;
-    return NameStatus::Ok;
+  NameRefusal why;
+  const NameStatus status = spelled.front() == '.' ? shapeDots(spelled, kind, why)
+                                                   : shapeName(spelled, shaped, wildcards, why);
+  if (status != NameStatus::Ok && refusal != nullptr) {
+    refusal->why = why.why;
+    refusal->component = std::string(spelled);
+    refusal->byte = why.byte;
+    refusal->second = why.second;
   }
-  std::size_t nameBytes = 0;
-  std::size_t extensionBytes = 0;
-  bool inExtension = false;
-  for (std::size_t i = 0; i < spelled.size();) {
-    const std::size_t n = characterLength(spelled, i);
-    const auto c = static_cast<unsigned char>(spelled[i]);
-    const std::string_view character = spelled.substr(i, n);
-    i += n;
-    // A lead byte with no Shift-JIS second byte after it (a "/", a control
-    // byte) makes no character: the host would see that byte on its own.
-    if (n == 2 && !isTrailByte(static_cast<unsigned char>(character[1]))) {
-      return refuse(NameRefusal::Why::LeadByteAlone, c, static_cast<unsigned char>(character[1]));
-    }
-    if (n == 1) {
-      if (isRefused(c)) {
-        return refuse(c < 0x20 ? NameRefusal::Why::ControlByte : NameRefusal::Why::RefusedCharacter,
-                      c);
-      }
-      if (c == '.') {
-        // The extension has started already (by a dot, or by a ninth name
-        // byte): a further dot is refused.
-        if (inExtension) return refuse(NameRefusal::Why::SecondDot);
-        inExtension = true;
-        shaped.push_back('.');
-        continue;
-      }
-    }
-    if (!inExtension) {
-      if (nameBytes + n <= kMaxNameBytes) {
-        shaped.append(character);
-        nameBytes += n;
-        if (c == '*' || c == '?') wildcards = true;
-        continue;
-      }
-      // The character that would make the name too long starts the extension.
-      inExtension = true;
-      shaped.push_back('.');
-    }
-    if (extensionBytes + n > kMaxExtensionBytes) continue;  // dropped, whole
-    shaped.append(character);
-    extensionBytes += n;
-    if (c == '*' || c == '?') wildcards = true;
-  }
-  // "NAME." names NAME: an empty extension has no dot.
-  if (inExtension && extensionBytes == 0) shaped.pop_back();
-  return NameStatus::Ok;
+  return status;
 }
 
 // The drive part of a name ("X:") and the rest after it.
@@ -142,6 +186,82 @@ void addHostComponents(const std::vector<std::string>& hostDirectory,
     component.fromHost = true;
     components.push_back(std::move(component));
   }
+}
+
+// Adds one component as the name spells it: "." adds none, ".." takes the
+// last one away. named tells whether it added a component.
+NameStatus addSpelledComponent(std::string_view spelled, NormalizedName& out, bool& named) {
+  std::string shaped;
+  ComponentKind kind;
+  named = false;
+  const NameStatus status = shapeComponent(spelled, shaped, kind, out.hasWildcards, &out.refusal);
+  if (status != NameStatus::Ok) return status;
+  if (kind == ComponentKind::DotDot) {
+    if (out.components.empty()) {
+      out.refusal.why = NameRefusal::Why::AboveRoot;
+      return NameStatus::BadFileName;
+    }
+    out.components.pop_back();
+  } else if (kind == ComponentKind::Name) {
+    NameComponent component;
+    component.dos = foldLetters(shaped);
+    component.shaped = shaped;
+    component.spelled = std::string(spelled);
+    out.components.push_back(std::move(component));
+    named = true;
+  }
+  return NameStatus::Ok;
+}
+
+// Adds the components of the name after its drive. Walks it character by
+// character, so that the second byte of a double-byte character is never
+// taken for a separator.
+NameStatus addSpelledComponents(std::string_view rest, NormalizedName& out) {
+  bool lastIsEmpty = true;
+  std::size_t start = 0;
+  for (std::size_t i = 0;;) {
+    const bool atEnd = i >= rest.size();
+    if (!atEnd && !isSeparator(static_cast<unsigned char>(rest[i]))) {
+      i += characterLength(rest, i);
+      continue;
+    }
+    const std::string_view spelled = rest.substr(start, i - start);
+    bool named = false;
+    if (!spelled.empty()) {
+      const NameStatus status = addSpelledComponent(spelled, out, named);
+      if (status != NameStatus::Ok) return status;
+    }
+    lastIsEmpty = !named;
+    if (atEnd) break;
+    ++i;
+    start = i;
+  }
+  out.lastIsEmpty = lastIsEmpty || out.components.empty();
+  return NameStatus::Ok;
+}
+
+// The full form of the components. Against the limit the host's own
+// directory counts as if it were the root, however deep it is: "C:" and "\"
+// before a relative name, as before an absolute one.
+NameStatus writeFullForm(NormalizedName& out) {
+  out.text = {out.drive, ':'};
+  std::size_t counted = out.text.size();
+  for (const auto& component : out.components) {
+    out.text.push_back('\\');
+    out.text.append(component.dos);
+    if (!component.fromHost) counted += 1 + component.dos.size();
+  }
+  if (out.lastIsEmpty) {
+    out.text.push_back('\\');
+    counted += 1;
+  }
+  if (counted > kMaxFullNameLength) {
+    out.refusal.why = NameRefusal::Why::TooLong;
+    out.refusal.fullForm = out.text;
+    out.refusal.counted = counted;
+    return NameStatus::BadFileName;
+  }
+  return NameStatus::Ok;
 }
 
 }  // namespace
@@ -192,67 +312,9 @@ NameStatus fullFormOnDrive(std::string_view fileSpec, char drive,
     addHostComponents(*hostDirectory, out.components);
     out.workingDepth = out.components.size();
   }
-
-  // Walks the rest character by character, so that the second byte of a
-  // double-byte character is never taken for a separator.
-  bool lastIsEmpty = true;
-  std::size_t start = 0;
-  std::string shaped;
-  for (std::size_t i = 0;;) {
-    const bool atEnd = i >= rest.size();
-    if (!atEnd && !isSeparator(static_cast<unsigned char>(rest[i]))) {
-      i += characterLength(rest, i);
-      continue;
-    }
-    const std::string_view spelled = rest.substr(start, i - start);
-    lastIsEmpty = true;
-    if (!spelled.empty()) {
-      ComponentKind kind;
-      const NameStatus status =
-          shapeComponent(spelled, shaped, kind, out.hasWildcards, &out.refusal);
-      if (status != NameStatus::Ok) return status;
-      if (kind == ComponentKind::DotDot) {
-        if (out.components.empty()) {
-          out.refusal.why = NameRefusal::Why::AboveRoot;
-          return NameStatus::BadFileName;
-        }
-        out.components.pop_back();
-      } else if (kind == ComponentKind::Name) {
-        NameComponent component;
-        component.dos = foldLetters(shaped);
-        component.shaped = shaped;
-        component.spelled = std::string(spelled);
-        out.components.push_back(std::move(component));
-        lastIsEmpty = false;
-      }
-    }
-    if (atEnd) break;
-    ++i;
-    start = i;
-  }
-  out.lastIsEmpty = lastIsEmpty || out.components.empty();
-
-  // The full form. Against the limit the host's own directory counts as if
-  // it were the root, however deep it is: "C:" and "\" before a relative
-  // name, as before an absolute one.
-  out.text = {drive, ':'};
-  std::size_t counted = out.text.size();
-  for (const auto& component : out.components) {
-    out.text.push_back('\\');
-    out.text.append(component.dos);
-    if (!component.fromHost) counted += 1 + component.dos.size();
-  }
-  if (out.lastIsEmpty) {
-    out.text.push_back('\\');
-    counted += 1;
-  }
-  if (counted > kMaxFullNameLength) {
-    out.refusal.why = NameRefusal::Why::TooLong;
-    out.refusal.fullForm = out.text;
-    out.refusal.counted = counted;
-    return NameStatus::BadFileName;
-  }
-  return NameStatus::Ok;
+  const NameStatus status = addSpelledComponents(rest, out);
+  if (status != NameStatus::Ok) return status;
+  return writeFullForm(out);
 }
 
 std::optional<std::string> dosFormOf(std::string_view hostName) {
