@@ -4,7 +4,7 @@
 # reports of earlier versions name the same places. Every source of the
 # modules above the host layer has one (a test checks it); a new file takes
 # a free number in its module's range: 01 the program, 10 conv, 20 shared,
-# 30 textio.
+# 30 and then 40 textio.
 set(TORMEX_SOURCE_NUMBERS
   main.cpp            01
   driver.cpp          10
@@ -15,7 +15,7 @@ set(TORMEX_SOURCE_NUMBERS
   locator.cpp         20
   lists.cpp           21
   environment.cpp     22
-  termination.cpp     30
+  processframe.cpp    30
   console.cpp         31
   text.cpp            32
   filespec.cpp        33
@@ -30,10 +30,13 @@ set(TORMEX_SOURCE_NUMBERS
   digits.cpp          3C
   layout.cpp          3D
   quoting.cpp         3E
-  catalogue.cpp       3F)
+  catalogue.cpp       3F
+  failure.cpp         40
+  report.cpp          41
+  explanation.cpp     42)
 
 # Writes the table of the given targets' sources that have a number, as
-# entries of termination.cpp's table, into output: the file's name, its
+# entries of report.cpp's table, into output: the file's name, its
 # number and its module (the shared routines of src/shared are "ombrix",
 # every other file "tormex").
 function(tormex_write_source_table output)

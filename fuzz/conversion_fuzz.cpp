@@ -20,7 +20,8 @@
 
 #include "conv/driver.h"
 #include "fuzzsupport.h"
-#include "textio/termination.h"
+#include "textio/ending.h"
+#include "textio/processframe.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "support/workingdirectory.h"
-#include "textio/termination.h"
+#include "textio/failure.h"
 
 namespace tormex::fuzz {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "conv/driver.h"
-#include "textio/termination.h"
+#include "textio/processframe.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);

@@ -13,6 +13,8 @@
 #include "conv/writer.h"
 #include "textio/channels.h"
 #include "textio/console.h"
+#include "textio/ending.h"
+#include "textio/explanation.h"
 #include "textio/messages.h"
 #include "textio/pictures.h"
 #include "textio/quoting.h"

@@ -4,9 +4,9 @@
 
 #include "textio/channels.h"
 #include "textio/console.h"
+#include "textio/explanation.h"
 #include "textio/messages.h"
 #include "textio/quoting.h"
-#include "textio/termination.h"
 
 namespace tormex {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "textio/failure.h"
 #include "textio/numbers.h"
-#include "textio/termination.h"
 #include "textio/text.h"
 
 namespace tormex {

@@ -5,8 +5,8 @@
 #include <array>
 #include <string_view>
 
+#include "textio/failure.h"
 #include "textio/numbers.h"
-#include "textio/termination.h"
 #include "textio/text.h"
 
 namespace tormex {

@@ -8,11 +8,12 @@
 #include "shared/lists.h"
 #include "textio/channels.h"
 #include "textio/console.h"
+#include "textio/ending.h"
+#include "textio/explanation.h"
 #include "textio/filespec.h"
 #include "textio/messages.h"
 #include "textio/numbers.h"
 #include "textio/quoting.h"
-#include "textio/termination.h"
 
 namespace tormex {
 

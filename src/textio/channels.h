@@ -7,8 +7,8 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "textio/failure.h"
 #include "textio/numbers.h"
-#include "textio/termination.h"
 #include "textio/text.h"
 
 namespace tormex {

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "platform/dosname.h"
-#include "textio/termination.h"
+#include "textio/failure.h"
 #include "textio/text.h"
 
 namespace tormex {

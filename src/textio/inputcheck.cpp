@@ -5,9 +5,9 @@
 
 #include "platform/hostfs.h"
 #include "textio/console.h"
+#include "textio/explanation.h"
 #include "textio/messages.h"
 #include "textio/quoting.h"
-#include "textio/termination.h"
 
 namespace tormex {
 

@@ -8,7 +8,7 @@
 #include <type_traits>
 
 #include "textio/extended.h"
-#include "textio/termination.h"
+#include "textio/failure.h"
 #include "textio/text.h"
 
 namespace tormex {

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "textio/channels.h"
+#include "textio/failure.h"
 #include "textio/numbers.h"
 #include "textio/picturelanguage.h"
-#include "textio/termination.h"
 
 namespace tormex {
 

@@ -166,6 +166,10 @@ std::string shownForPeople(std::string_view bytes, TextKind kind) {
   return escaped(bytes, kind, false, false, bytes.size(), end, anyEscape);
 }
 
+std::string quotedForPeople(std::string_view cp932) { return quoted(cp932); }
+
+std::string forPeople(std::string_view cp932) { return shownForPeople(cp932); }
+
 namespace {
 
 std::string nameForPeople(std::string_view name, TextKind kind, bool backslashIsSeparator) {

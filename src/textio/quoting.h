@@ -27,6 +27,12 @@ std::string quoted(std::string_view bytes, TextKind kind = TextKind::Program);
 // names: control bytes and bytes that are no character escaped, never cut.
 std::string shownForPeople(std::string_view bytes, TextKind kind = TextKind::Program);
 
+// CP932 text for an explanation: quoted as quoted() quotes it.
+std::string quotedForPeople(std::string_view cp932);
+// Words the program made that hold CP932 names: control bytes and bytes of
+// no character escaped, the rest in UTF-8.
+std::string forPeople(std::string_view cp932);
+
 // A host path as the user would type it, for the place of a line: relative
 // to the working directory when the file is below it, else whole, with the
 // host's separators. Shown as it is when no byte of it needs an escape, else

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/codepage.h"
-#include "textio/termination.h"
+#include "textio/failure.h"
 
 namespace tormex {
 

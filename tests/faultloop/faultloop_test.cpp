@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "support/testsupport.h"
-#include "textio/termination.h"
+#include "textio/failure.h"
 
 namespace tormex::test {
 namespace {

@@ -4,8 +4,10 @@
 #include <cstring>
 #include <new>
 
+#include "textio/ending.h"
 #include "textio/extended.h"
-#include "textio/termination.h"
+#include "textio/failure.h"
+#include "textio/processframe.h"
 #include "textio/wideint.h"
 
 namespace {

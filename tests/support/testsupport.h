@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "support/workingdirectory.h"
-#include "textio/termination.h"
+#include "textio/failure.h"
 
 namespace tormex::test {
 

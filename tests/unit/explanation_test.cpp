@@ -1,6 +1,8 @@
 // The pieces of an explanation: how text read from a file is shown, how a
 // failure's parts make its lines, and which warnings a file's first block
 // calls for.
+#include "textio/explanation.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,7 +10,6 @@
 
 #include "textio/inputcheck.h"
 #include "textio/quoting.h"
-#include "textio/termination.h"
 
 namespace tormex {
 namespace {

@@ -7,6 +7,7 @@
 
 #include "support/testsupport.h"
 #include "textio/channels.h"
+#include "textio/report.h"
 
 namespace tormex {
 namespace {

@@ -1,5 +1,3 @@
-#include "textio/termination.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -9,6 +7,8 @@
 #include <vector>
 
 #include "support/testsupport.h"
+#include "textio/failure.h"
+#include "textio/report.h"
 
 namespace tormex {
 namespace {
@@ -122,7 +122,7 @@ TEST(ModuleName, IsOmbrixForTheSharedRoutinesWhereverTheTreeStands) {
 // end, the end after one of the program's messages, a failure, a host with
 // no more memory, and an exception that no failure stands for (the checks
 // inside the arithmetic, which no input reaches), reported as a fault of
-// tormex itself from runProgram (termination.cpp, 0030).
+// tormex itself from runProgram (processframe.cpp, 0030).
 TEST(RunProgram, EveryWayOutEndsWithItsReportAndStatus) {
   struct Case {
     const char* way;

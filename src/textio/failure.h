@@ -1,5 +1,6 @@
-// The three ways the program ends: the normal end, the end after one of the
-// program's own one-line messages, and a failure with its English report.
+// Failures: the call site that a failing operation takes, the table of
+// failure codes and their English texts, and the failure that carries them
+// out of the program. Code of every layer above the host may raise one.
 #pragma once
 
 #include <cstdint>
@@ -119,71 +120,14 @@ struct Failure {
   void addNote(FilePlace where, std::string_view words);
 };
 
-// Thrown by endProgram and endAfterMessage; caught once, in runProgram.
-struct ProgramEnd {
-  int status;
-};
-
-// Exit statuses: a normal end, an end after one of the program's own
-// messages, a command line with an option the program does not have, an
-// end after a failure report.
-inline constexpr int kExitNormal = 0;
-inline constexpr int kExitMessage = 1;
-inline constexpr int kExitUsage = 2;
-inline constexpr int kExitFailure = 255;
-
 [[noreturn]] void raiseFailure(FailureCode code, CallSite site = CallSite::current());
 // The same with the reason, a fixed text, already known.
 [[noreturn]] void raiseFailure(FailureCode code, std::string reason,
                                CallSite site = CallSite::current());
-[[noreturn]] void endProgram();
-[[noreturn]] void endAfterMessage();
 
 // The English text of a code; "Unprintable error" for a code without one.
 std::string_view failureMessage(int code);
 // Whether code is one of the table's.
 bool isFailureCode(int code);
-
-// The eight-character module name and the "SSSS:LLLL" address that a report
-// shows for a call site.
-std::string_view moduleNameOf(const CallSite& site);
-// The module of a source file, by its path: "ombrix  " for the shared
-// routines, "tormex  " for every other file.
-std::string_view moduleNameOfSource(std::string_view path);
-// The address of a line of a source file, by its path: the file's number and
-// the line, four upper-case hexadecimal digits each (the line's low 16 bits).
-std::string addressOfSource(std::string_view path, std::uint_least32_t line);
-
-// The whole report line, CR LF before and after.
-std::string failureReport(FailureCode code, const CallSite& site);
-
-// A place as an explanation line starts with it: "DATA.TXT:3:9", "DATA.TXT:3",
-// "DATA.TXT", or empty for no file.
-std::string placeForPeople(const FilePlace& place);
-
-// One line for standard error in the form editors read, without "tormex: "
-// and its line end: the place, then the kind ("error", "warning", "note")
-// and the words.
-std::string errorLine(const FilePlace& place, std::string_view words);
-std::string warningLine(const FilePlace& place, std::string_view words);
-std::string noteLine(const FilePlace& place, std::string_view words);
-
-// What standard error says after the report, lines without their "tormex: "
-// and line end: the error line (the place, the message, what failed and
-// the text), then a note each for the reason, the hint and every further
-// place.
-std::string failureExplanation(const Failure& failure);
-
-// CP932 text for an explanation: quoted as quoting.h quotes it.
-std::string quotedForPeople(std::string_view cp932);
-// Words the program made that hold CP932 names: control bytes and bytes of
-// no character escaped, the rest in UTF-8.
-std::string forPeople(std::string_view cp932);
-
-// Runs body with the program's start and end around it: sets up the console,
-// catches the end, every failure and every other exception (a report as for
-// a failure), writes the report, closes every channel, waits for a key where
-// the console asks for it, and returns the exit status.
-int runProgram(void (*body)());
 
 }  // namespace tormex
