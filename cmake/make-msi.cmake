@@ -1,11 +1,11 @@
 # Builds the Windows installer from packaging/tormex.wxs with msitools:
 #   cmake -DSETTINGS=FILE -DVERSION=X.Y.Z -DOUTPUT=FILE.msi -P make-msi.cmake
 # SETTINGS (written by cmake/package-windows.cmake) names the tools, the
-# program and the source tree. The same sources and SOURCE_DATE_EPOCH give
-# the same bytes: the files go in with that time, the product and package
-# codes are derived from the version and the contents, and wixl and msibuild
-# run on a clock stopped at that time (faketime), which they write into the
-# summary information.
+# program, the compiled message catalogues and the source tree. The same
+# sources and SOURCE_DATE_EPOCH give the same bytes: the files go in with
+# that time, the product and package codes are derived from the version and
+# the contents, and wixl and msibuild run on a clock stopped at that time
+# (faketime), which they write into the summary information.
 include(${SETTINGS})
 foreach(variable VERSION OUTPUT)
   if(NOT DEFINED ${variable})
@@ -30,12 +30,13 @@ string(TIMESTAMP clock "%Y-%m-%d %H:%M:%S" UTC)  # SOURCE_DATE_EPOCH's time
 get_filename_component(OUTPUT ${OUTPUT} ABSOLUTE)
 set(stage ${OUTPUT}.stage)
 file(REMOVE_RECURSE ${stage})
-file(MAKE_DIRECTORY ${stage}/docs)
+file(MAKE_DIRECTORY ${stage}/docs ${stage}/locale/ja/LC_MESSAGES)
 execute_process(COMMAND ${STRIP} --strip-all --remove-section=.comment --remove-section=.note
                         -o ${stage}/tormex.exe ${PROGRAM} COMMAND_ERROR_IS_FATAL ANY)
 file(COPY ${SOURCE_DIR}/LICENSE ${SOURCE_DIR}/README.md DESTINATION ${stage})
 file(COPY ${SOURCE_DIR}/docs/formats.md ${SOURCE_DIR}/docs/faults.md DESTINATION ${stage}/docs)
-set(files tormex.exe LICENSE README.md docs/formats.md docs/faults.md)
+file(COPY ${LOCALE_DIR}/ja/LC_MESSAGES/tormex.mo DESTINATION ${stage}/locale/ja/LC_MESSAGES)
+set(files tormex.exe LICENSE README.md docs/formats.md docs/faults.md locale/ja/LC_MESSAGES/tormex.mo)
 set(contents "")
 foreach(file IN LISTS files)
   execute_process(COMMAND touch -h -d @${epoch} ${stage}/${file} COMMAND_ERROR_IS_FATAL ANY)

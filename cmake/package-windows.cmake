@@ -24,6 +24,7 @@ set(MSIBUILD \"${TORMEX_MSIBUILD}\")
 set(FAKETIME \"${TORMEX_FAKETIME}\")
 set(STRIP \"${CMAKE_STRIP}\")
 set(PROGRAM \"$<TARGET_FILE:tormex>\")
+set(LOCALE_DIR \"${CMAKE_BINARY_DIR}/locale\")
 set(SOURCE_DIR \"${PROJECT_SOURCE_DIR}\")
 ")
   set(TORMEX_MSI ${CMAKE_BINARY_DIR}/tormex-${PROJECT_VERSION}-win64.msi)
@@ -32,6 +33,7 @@ set(SOURCE_DIR \"${PROJECT_SOURCE_DIR}\")
             -DOUTPUT=${TORMEX_MSI} -P ${PROJECT_SOURCE_DIR}/cmake/make-msi.cmake
     DEPENDS tormex ${PROJECT_SOURCE_DIR}/cmake/make-msi.cmake ${PROJECT_SOURCE_DIR}/packaging/tormex.wxs
             LICENSE README.md docs/formats.md docs/faults.md
+            ${CMAKE_BINARY_DIR}/locale/ja/LC_MESSAGES/tormex.mo
     VERBATIM)
   add_custom_target(tormex_msi ALL DEPENDS ${TORMEX_MSI})
 endif()

@@ -80,12 +80,13 @@ for arch in amd64 arm64; do
 done
 
 zip=$dist/tormex-$version-win64.zip
+top=$scratch/zip/tormex-$version-win64
 if [ -f "$zip" ]; then
   echo "== $(basename "$zip")"
   unzip -l "$zip"
   unzip -q "$zip" -d "$scratch/zip"
-  top=$scratch/zip/tormex-$version-win64
-  for f in tormex.exe LICENSE README.md docs/formats.md docs/faults.md examples/TORMEX.MEM; do
+  for f in tormex.exe locale/ja/LC_MESSAGES/tormex.mo LICENSE README.md docs/formats.md docs/faults.md \
+    examples/TORMEX.MEM; do
     [ -f "$top/$f" ] || fail "the zip has no tormex-$version-win64/$f"
   done
   if [ -f "$top/tormex.exe" ]; then
@@ -105,9 +106,18 @@ if [ -f "$msi" ]; then
   echo "== $(basename "$msi")"
   product_version=$(msiinfo export "$msi" Property | tr -d '\r' | sed -n 's/^ProductVersion\t//p')
   [ "$product_version" = "$version" ] || fail "the installer's ProductVersion is $product_version"
-  files=$(msiinfo export "$msi" File | tr -d "\r" | tail -n +4 | cut -f3 | sort | paste -sd" ")
-  [ "$files" = "LICENSE README.md faults.md formats.md tormex.exe" ] || fail "the installer holds $files"
+  # Every file with its place under Program Files.
+  files=$(msiextract -l "$msi" | LC_ALL=C sort | paste -sd" ")
+  want="tormex/LICENSE tormex/README.md tormex/docs/faults.md tormex/docs/formats.md"
+  want+=" tormex/locale/ja/LC_MESSAGES/tormex.mo tormex/tormex.exe"
+  [ "$files" = "$want" ] || fail "the installer holds $files"
   echo "ProductVersion $product_version; files $files"
+  # The catalogue is the zip's.
+  msiextract -C "$scratch/msi" "$msi" >/dev/null || fail "msiextract $(basename "$msi")"
+  if [ -f "$top/locale/ja/LC_MESSAGES/tormex.mo" ]; then
+    cmp -s "$scratch/msi/tormex/locale/ja/LC_MESSAGES/tormex.mo" "$top/locale/ja/LC_MESSAGES/tormex.mo" ||
+      fail "the installer's tormex.mo is not the zip's"
+  fi
 fi
 
 tarball=$dist/tormex-$version.tar.gz

@@ -3,7 +3,9 @@
 # a lower version installs tormex into Program Files\tormex and puts the
 # folder on the system PATH, so that a new `cmd /c tormex --version` finds
 # it; the package of this version replaces it (one product left, the folder
-# once on PATH); its uninstall leaves no file, no product and no PATH entry.
+# once on PATH), and the program it installed explains in Japanese with
+# LANG=ja_JP.UTF-8 (from the catalogue installed beside it) and in English
+# with LANG=C; its uninstall leaves no file, no product and no PATH entry.
 #
 #   msi_test.sh BUILD_DIR SOURCE_DIR VERSION
 set -u
@@ -56,7 +58,7 @@ check_found() {
 }
 check_installed() {
   local what=$1 want=$2
-  for f in tormex.exe LICENSE README.md docs/formats.md docs/faults.md; do
+  for f in tormex.exe LICENSE README.md docs/formats.md docs/faults.md locale/ja/LC_MESSAGES/tormex.mo; do
     [ -f "$root/$f" ] || fail "$what: no $f in Program Files\\tormex"
   done
   [ "$(on_path)" = 1 ] || fail "$what: the folder is $(on_path) times on PATH: $(system_path)"
@@ -83,6 +85,38 @@ echo "== msiexec /i $(basename "$msi") /qn (upgrade)"
 msiexec /i "$(in_wine winepath -w "$msi")" /qn || fail "msiexec /i $version: status $?"
 check_installed "upgraded to $version" "$version"
 echo "PATH: $(system_path)"
+
+# The first line that `tormex extra`, found through PATH, writes on standard
+# error, in UTF-8: run from a batch file that sets LANG as given (and no
+# LC_ALL or LC_MESSAGES), with Wine in English (LC_ALL=C.UTF-8, code page
+# 1252) or in Japanese (ja_JP.UTF-8, code page 932, the interface language
+# Japanese).
+mkdir -p "$scratch/locales"
+localedef --no-warnings=ascii -i ja_JP -f UTF-8 "$scratch/locales/ja_JP.UTF-8" >/dev/null 2>&1 ||
+  fail "localedef cannot make ja_JP.UTF-8: run scripts/install-deps.sh"
+explanation() {
+  local wine_locale=$1 lang=$2 codepage=CP1252
+  [ "$wine_locale" = ja_JP.UTF-8 ] && codepage=CP932
+  printf '@set LC_ALL=\r\n@set LC_MESSAGES=\r\n@set LANG=%s\r\n@tormex extra 2>errors.txt >NUL\r\n' \
+    "$lang" >"$scratch/elsewhere/run.bat"
+  rm -f "$scratch/elsewhere/errors.txt"
+  (cd "$scratch/elsewhere" && LOCPATH=$scratch/locales LC_ALL=$wine_locale "$wine" cmd /c run.bat >/dev/null 2>&1)
+  head -n 1 "$scratch/elsewhere/errors.txt" 2>/dev/null | tr -d '\r' | iconv -f "$codepage" -t UTF-8
+}
+english='tormex: note: arguments ignored: tormex takes none and reads its settings from TORMEX.MEM (see tormex --help)'
+japanese='tormex: 注: 引数は無視しました: tormex は引数を取らず、設定は TORMEX.MEM から読みます (tormex --help を参照)'
+echo "== the installed tormex's language"
+for run in "ja_JP.UTF-8 ja_JP.UTF-8 $japanese" "ja_JP.UTF-8 C $english" "ja_JP.UTF-8 - $japanese" \
+  "C.UTF-8 - $english"; do
+  read -r wine_locale lang want <<<"$run"
+  [ "$lang" = - ] && lang=
+  got=$(explanation "$wine_locale" "$lang")
+  if [ "$got" = "$want" ]; then
+    echo "ok: Wine in $wine_locale, LANG=$lang: $got"
+  else
+    fail "Wine in $wine_locale, LANG=$lang: the installed tormex explains: $got"
+  fi
+done
 
 echo "== msiexec /x $(basename "$msi") /qn"
 msiexec /x "$(in_wine winepath -w "$msi")" /qn || fail "msiexec /x: status $?"
