@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Builds every release artifact twice from one commit (default HEAD) and
 # compares the two sets byte for byte: the x86-64 and ARM64 .deb, the
-# Windows zip and installer, the source tarball, SHA256SUMS, and the three
-# programs as linked (the Windows one is the exe in the zip and installer,
-# before they strip it). The two builds share
-# nothing: each is a clone of its own, in directories of other names and
-# depths, and they run under another umask, time zone, locale and clock
-# (release.sh sets the umask of dpkg-buildpackage, 022, for its own work,
-# and makes the zip in UTC: what differs then is the checkout's modes and
-# everything the tools may take from the time zone, the locale and the clock)
+# Windows zip and installer, the page's zip, the source tarball, SHA256SUMS,
+# and the four programs as linked (the Windows one is the exe in the zip and
+# installer, before they strip it; the page's is in its worker script). The
+# two builds share nothing: each is a clone of its own, in directories of
+# other names and depths, and they run under another umask, time zone,
+# locale and clock (release.sh sets the umask of dpkg-buildpackage, 022, for
+# its own work, and makes the zips in UTC: what differs then is the
+# checkout's modes and everything the tools may take from the time zone, the
+# locale and the clock)
 #   first   umask 022, TZ=UTC, LC_ALL=C.UTF-8, the real clock
 #   second  umask 077, TZ=Pacific/Kiritimati (UTC+14), LC_ALL=ja_JP.UTF-8 (made
 #           with localedef in the work directory), the clock 400 days ahead
@@ -34,7 +35,7 @@ work=$(realpath "$work")
 
 # Every tool the builds need is installed before either starts (apt-get never
 # runs on the shifted clock).
-for group in test windows arm64; do
+for group in test windows arm64 web; do
   "$root/scripts/install-deps.sh" "$group"
 done
 command -v faketime >/dev/null || { echo "faketime is missing" >&2; exit 1; }
@@ -113,7 +114,8 @@ echo "== comparing"
 # The artifacts, and the programs as they were linked, before the packages
 # stripped them.
 names=$( (cd "$first/dist" && ls; cd "$second/dist" && ls) | LC_ALL=C sort -u)
-programs="build-release-amd64/tormex build-release-arm64/tormex build-release-windows/tormex.exe"
+programs="build-release-amd64/tormex build-release-arm64/tormex build-release-windows/tormex.exe
+  build-release-web/tormex-web.js"
 same=()
 differ=0
 for name in $names $programs; do

@@ -5,11 +5,12 @@
 # copyright file. Prints the zip's path.
 #
 #   scripts/package-web.sh [BUILD_DIR]   (default build-web)
+#   TORMEX_JOBS   parallel jobs of the build (default: the number of CPUs)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build-web}" && pwd)
 version=$(sed -n 's/^project(tormex VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
-cmake --build "$build" --target tormex-page >/dev/null
+cmake --build "$build" --target tormex-page -j"${TORMEX_JOBS:-$(nproc)}" >/dev/null
 name=tormex-$version-web
 stage=$(mktemp -d "${TMPDIR:-/tmp}/tormex-web-XXXXXX")
 trap 'rm -rf "$stage"' EXIT
@@ -19,9 +20,11 @@ for f in index.html page.js style.css zip.js tormex-worker.js; do
   cp "$build/web/$f" "$stage/$name/"
 done
 cp "$root/README.md" "$root/packaging/copyright" "$stage/$name/"
-# Every file with the same time stamp (SOURCE_DATE_EPOCH, or the last
-# commit's time), written in UTC as a zip keeps local DOS times, so that the
-# zip's bytes depend only on the files.
+# Every file with the same mode, whatever the umask of the checkout, and the
+# same time stamp (SOURCE_DATE_EPOCH, or the last commit's time), written in
+# UTC as a zip keeps local DOS times, so that the zip's bytes depend only on
+# the files' contents.
+find "$stage/$name" -type f -exec chmod 644 {} +
 find "$stage/$name" -exec touch -h -d "@${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null || echo 0)}" {} +
 zip=$build/$name.zip
 rm -f "$zip"

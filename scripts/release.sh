@@ -5,6 +5,7 @@
 #   tormex_VERSION_arm64.deb    Debian package, ARM64 (cross-built)
 #   tormex-VERSION-win64.zip    Windows program, licence, README, guides, example
 #   tormex-VERSION-win64.msi    Windows installer
+#   tormex-VERSION-web.zip      the page (WebAssembly), licence, README
 #   tormex-VERSION.tar.gz       the sources (git archive of HEAD)
 # and SHA256SUMS over them; then checks them (tests/package/release_test.sh:
 # the versions agree, lintian and hardening-check on both packages, the
@@ -39,21 +40,26 @@ if [ -n "$(git status --porcelain --untracked-files=no 2>/dev/null)" ]; then
   echo "warning: the working tree differs from HEAD; the source tarball is HEAD's" >&2
 fi
 
-for group in test windows arm64; do
+for group in test windows arm64 web; do
   "$root/scripts/install-deps.sh" "$group"
 done
 
-# One release build: NAME and CMake's arguments; the package it makes is
-# copied into DIST.
-release_build() {
+# One release build's tree, configured: NAME and CMake's arguments. The
+# paths are mapped out through CXXFLAGS, which CMake puts before the
+# toolchain file's own flags (emscripten's -fwasm-exceptions).
+release_configure() {
   local name=$1
   shift
   local dir=$builds/build-release-$name
   echo "== $name release build in $dir"
   rm -rf "$dir"
-  cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DTORMEX_TESTS=OFF \
-    -DCMAKE_CXX_FLAGS="-ffile-prefix-map=$root=. -ffile-prefix-map=$dir=build" "$@" >/dev/null
-  cmake --build "$dir" -j"$jobs" >/dev/null
+  CXXFLAGS="-ffile-prefix-map=$root=. -ffile-prefix-map=$dir=build" \
+    cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DTORMEX_TESTS=OFF "$@" >/dev/null
+}
+# The same, built whole.
+release_build() {
+  release_configure "$@"
+  cmake --build "$builds/build-release-$1" -j"$jobs" >/dev/null
 }
 rm -rf "$dist"
 mkdir -p "$dist"
@@ -72,9 +78,15 @@ release_build windows -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-w64-x8
 cp "$builds/build-release-windows/pkg/tormex-$version-win64.zip" \
   "$builds/build-release-windows/tormex-$version-win64.msi" "$dist/"
 
+# The page alone of the WebAssembly build (its target and what it needs):
+# scripts/package-web.sh builds it and makes the zip.
+release_configure web -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-emscripten.cmake"
+TORMEX_JOBS=$jobs "$root/scripts/package-web.sh" "$builds/build-release-web" >/dev/null
+cp "$builds/build-release-web/tormex-$version-web.zip" "$dist/"
+
 # Other packaging steps of the project add their artifacts here, each named
 # tormex-$version-*, and to the list that tests/package/release_test.sh
-# checks (the web build's tormex-$version-web.zip, once it has its step).
+# checks.
 
 echo "== source tarball"
 git archive --format=tar --prefix="tormex-$version/" HEAD | gzip -9n >"$dist/tormex-$version.tar.gz"

@@ -2,11 +2,13 @@
 # Checks the artifacts that scripts/release.sh made: every one is named with
 # the version that CMakeLists.txt declares, and that version is the one the
 # packages' metadata, the installer's ProductVersion, the changelog's last
-# entry, the manual page and every program's --version give; SHA256SUMS
-# holds them all; each carries the licence; lintian reports no tag on either
-# Debian package and hardening-check passes on their programs; each
-# package's program converts the example it carries or the source tree has
-# (the ARM64 one under qemu-user, the Windows one under Wine).
+# entry, the manual page and every program's --version give (the page's
+# program as its worker script holds it); SHA256SUMS holds them all; each
+# carries the licence; each archive holds its files in their places; lintian
+# reports no tag on either Debian package and hardening-check passes on
+# their programs; each package's program converts the example it carries or
+# the source tree has (the ARM64 one under qemu-user, the Windows one under
+# Wine).
 #
 #   release_test.sh DIST SOURCE_DIR
 set -u
@@ -20,7 +22,7 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 version=$(sed -n 's/^project(tormex VERSION \([0-9.]*\).*/\1/p' "$source/CMakeLists.txt")
 echo "version $version (CMakeLists.txt)"
 artifacts=("tormex_${version}_amd64.deb" "tormex_${version}_arm64.deb" "tormex-$version-win64.zip"
-  "tormex-$version-win64.msi" "tormex-$version.tar.gz")
+  "tormex-$version-win64.msi" "tormex-$version-web.zip" "tormex-$version.tar.gz")
 for a in "${artifacts[@]}"; do
   [ -f "$dist/$a" ] || fail "no $a in $dist"
 done
@@ -118,6 +120,28 @@ if [ -f "$msi" ]; then
     cmp -s "$scratch/msi/tormex/locale/ja/LC_MESSAGES/tormex.mo" "$top/locale/ja/LC_MESSAGES/tormex.mo" ||
       fail "the installer's tormex.mo is not the zip's"
   fi
+fi
+
+web=$dist/tormex-$version-web.zip
+if [ -f "$web" ]; then
+  echo "== $(basename "$web")"
+  unzip -l "$web"
+  outside=$(unzip -Z1 "$web" | grep -v "^tormex-$version-web/")
+  [ -z "$outside" ] || fail "the page's zip holds $outside outside tormex-$version-web/"
+  unzip -q "$web" -d "$scratch/web"
+  page=$scratch/web/tormex-$version-web
+  for f in index.html page.js style.css zip.js tormex-worker.js README.md copyright; do
+    [ -f "$page/$f" ] || fail "the page's zip has no tormex-$version-web/$f"
+  done
+  grep -q '^License: Expat$' "$page/copyright" 2>/dev/null || fail "the page's zip: no Expat licence"
+  # The program inside the worker script (a data: URL of the WebAssembly
+  # module) has this version's --version line.
+  python3 - "$page/tormex-worker.js" "tormex $version" <<'EOF' || fail "the page's program is not tormex $version"
+import base64, re, sys
+text = open(sys.argv[1], encoding="utf-8").read()
+module = re.search(r"data:application/octet-stream;base64,([A-Za-z0-9+/=]+)", text)
+sys.exit(0 if module and (sys.argv[2] + "\n").encode() in base64.b64decode(module.group(1)) else 1)
+EOF
 fi
 
 tarball=$dist/tormex-$version.tar.gz
