@@ -44,6 +44,10 @@ Integer atEndOfFile(int channel, CallSite site = CallSite::current());
 Text readLine(int channel, CallSite site = CallSite::current());
 // The same into a text that keeps its storage from line to line.
 void readLine(int channel, Text& line, CallSite site = CallSite::current());
+// The same line as a view: of the channel's buffer when the line lies in it
+// whole (no copy), else of spare, which the line is read into. It stays
+// valid until the next read or close of the channel.
+std::string_view readLineView(int channel, Text& spare, CallSite site = CallSite::current());
 
 // One field: a number field into an Integer or a Single, or a text field.
 void readField(int channel, Integer& value, CallSite site = CallSite::current());

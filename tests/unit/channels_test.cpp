@@ -86,25 +86,44 @@ TEST_F(Channels, WholeLineReadsFollowTheLineEndRules) {
       {"\r\n\nb", {"", "\nb"}},            // only the LF right after the CR is consumed
       {"a\0b\0\r\n\0"s, {"ab", ""}},       // NUL is dropped
       {"a\n", {"a\n"}},
-      {ys + rest + "\r\nz", {y, y, rest, "z"}},  // the LF is in the next block
-      {ys + y, {y, y, y}},                       // a line across blocks
+      {"a\r\nb\0c\r\nd\r\n"s, {"a", "bc", "d"}},  // a NUL in a later line of the block
+      {"a\r\0\nb"s, {"a", "b"}},                  // NULs before the LF are dropped too
+      {ys + rest + "\r\nz", {y, y, rest, "z"}},   // the LF is in the next block
+      {ys + y, {y, y, y}},                        // a line across blocks
       {ys + y +
            "\x1A"
            "b\r\nc",
        {y, y, y}},  // Ctrl-Z in a later block
   };
+  // Each file read line by line into a text, then as views (in place where
+  // the line allows it): the same lines, and the same line count after each.
   int n = 0;
+  int readInPlace = 0;
   for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "case " << n++);
-    openWith(c.bytes);
-    std::vector<std::string> lines;
-    while (atEndOfFile(1) == 0) lines.push_back(readLine(1));
-    EXPECT_EQ(lines, c.lines);
-    EXPECT_EQ(atEndOfFile(1), -1);
-    EXPECT_EQ(failureOf([] { readLine(1); }), 62);
-    EXPECT_EQ(atEndOfFile(1), -1);  // the end stays the end
-    closeChannels({1});
+    std::vector<std::uint32_t> counts[2];
+    for (const bool inPlace : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << "case " << n << (inPlace ? ", in place" : ""));
+      openWith(c.bytes);
+      std::vector<std::string> lines;
+      Text spare;
+      while (atEndOfFile(1) == 0) {
+        Text copy;
+        const std::string_view line =
+            inPlace ? readLineView(1, spare) : std::string_view(copy = readLine(1));
+        readInPlace += inPlace && line.data() != spare.data() ? 1 : 0;
+        lines.emplace_back(line);
+        counts[inPlace].push_back(nextReadLine(1));
+      }
+      EXPECT_EQ(lines, c.lines);
+      EXPECT_EQ(atEndOfFile(1), -1);
+      EXPECT_EQ(failureOf([&] { inPlace ? void(readLineView(1, spare)) : void(readLine(1)); }), 62);
+      EXPECT_EQ(atEndOfFile(1), -1);  // the end stays the end
+      closeChannels({1});
+    }
+    EXPECT_EQ(counts[0], counts[1]) << "case " << n;
+    ++n;
   }
+  EXPECT_GE(readInPlace, 8);
 }
 
 TEST_F(Channels, TheLastReadIsPlacedAsAnEditorCountsLinesOverEveryBlock) {
@@ -120,8 +139,13 @@ TEST_F(Channels, TheLastReadIsPlacedAsAnEditorCountsLinesOverEveryBlock) {
     bytes += line + (i % 5 == 0 ? "\r" : "\r\n");
   }
   openWith(bytes);
+  Text spare;
   for (const std::size_t start : starts) {
-    readLine(1);
+    if (start % 2 == 0) {
+      readLine(1);
+    } else {
+      readLineView(1, spare);
+    }
     const std::string_view before = std::string_view(bytes).substr(0, start);
     const std::size_t lastLf = before.rfind('\n');
     const FilePlace place = lastReadPlace(1);
