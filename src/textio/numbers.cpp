@@ -479,6 +479,30 @@ struct UsualNumber {
   int power = 0;
 };
 
+// The digits from `at` on taken into m; the first byte after them. Four
+// bytes at a time while as many remain, so that only every fourth byte
+// asks for the end.
+[[gnu::always_inline]] inline const unsigned char* takeDigits(const unsigned char* at,
+                                                              const unsigned char* end,
+                                                              std::uint64_t& m) {
+  unsigned d = 0;
+  for (; end - at >= 4; at += 4) {
+    if ((d = static_cast<unsigned>(at[0]) - '0') >= 10) return at;
+    m = m * 10 + d;
+    if ((d = static_cast<unsigned>(at[1]) - '0') >= 10) return at + 1;
+    m = m * 10 + d;
+    if ((d = static_cast<unsigned>(at[2]) - '0') >= 10) return at + 2;
+    m = m * 10 + d;
+    if ((d = static_cast<unsigned>(at[3]) - '0') >= 10) return at + 3;
+    m = m * 10 + d;
+  }
+  while (at != end && (d = static_cast<unsigned>(*at) - '0') < 10) {
+    m = m * 10 + d;
+    ++at;
+  }
+  return at;
+}
+
 // The usual text, read in one pass over its bytes: spaces, a sign, at most
 // 18 digits with one point among or after them, an exponent (E or D in
 // either case, a sign and digits), then spaces to the end. With so few
@@ -494,18 +518,12 @@ bool readUsualNumber(const unsigned char* at, const unsigned char* end, UsualNum
   std::uint64_t m = 0;
   unsigned d = 0;
   const unsigned char* const first = at;
-  while (at != end && (d = static_cast<unsigned>(*at) - '0') < 10) {
-    m = m * 10 + d;
-    ++at;
-  }
+  at = takeDigits(at, end, m);
   std::ptrdiff_t digits = at - first;
   int power = 0;
   if (at != end && *at == '.') {
     const unsigned char* const fraction = ++at;
-    while (at != end && (d = static_cast<unsigned>(*at) - '0') < 10) {
-      m = m * 10 + d;
-      ++at;
-    }
+    at = takeDigits(at, end, m);
     power = -static_cast<int>(at - fraction);
     digits += at - fraction;
   }
