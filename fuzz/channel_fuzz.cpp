@@ -1,6 +1,8 @@
 // Whole-line and field reads over arbitrary file bytes. The first byte picks
 // the reads: an even byte means whole-line reads only, which are compared
-// with a byte-at-a-time model of the line rules; an odd byte is followed by
+// with a byte-at-a-time model of the line rules (read into a text, or, when
+// the byte's second bit is set, as views read in place where the line
+// allows it); an odd byte is followed by
 // 1 to 8 bytes that name a cycle of reads (line, Integer, Single, text, or
 // the end test and a line). Everything after is the file. Reading goes on until the data is
 // used up ("Input past end of file") or a conversion fails.
@@ -58,14 +60,21 @@ ModelLines modelLines(std::string_view bytes) {
   return model;
 }
 
-void checkLinesAgainstModel(std::string_view bytes) {
+void checkLinesAgainstModel(std::string_view bytes, bool views) {
   const ModelLines model = modelLines(bytes);
   std::size_t n = 0;
+  Text spare;
   try {
     for (;;) {
       const bool atEnd = atEndOfFile(kChannel) == -1;
       FUZZ_CHECK(atEnd == (n == model.lines.size() && !model.tooLong));
-      const Text line = readLine(kChannel);
+      std::string_view line;
+      if (views) {
+        line = readLineView(kChannel, spare);
+      } else {
+        readLine(kChannel, spare);
+        line = spare;
+      }
       FUZZ_CHECK(n < model.lines.size());
       FUZZ_CHECK(line == model.lines[n]);
       ++n;
@@ -158,7 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int descriptors = tormex::fuzz::openDescriptorCount();
   openChannel(fileName, kChannel, ChannelMode::Input);
   if (plan.empty()) {
-    checkLinesAgainstModel(bytes);
+    checkLinesAgainstModel(bytes, (selector & 2) != 0);
   } else {
     checkMixedReads(plan, bytes.size());
   }
