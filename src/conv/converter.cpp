@@ -24,6 +24,62 @@ namespace tormex {
 
 namespace {
 
+// Bytes [from, from + count) of line, fewer where the line ends first.
+std::string_view bytesFrom(std::string_view line, std::size_t from, std::size_t count) {
+  if (from >= line.size()) return {};
+  return {line.data() + from, std::min(line.size() - from, count)};
+}
+
+// The rounding that kept holds, made now if it was not made before.
+template <class Rounding>
+Integer roundedOnce(std::optional<Integer>& kept, Rounding rounding) {
+  if (!kept) kept = rounding();
+  return *kept;
+}
+
+}  // namespace
+
+FieldPosition fieldPosition(Integer k, Single w, Integer lineLength, FieldRoundings& rounded) {
+  FieldPosition at;
+  if (k == 0) {
+    at.takesDefault = true;
+    return at;
+  }
+  try {
+    at.end = roundedOnce(rounded.end, [&] { return roundProduct(k, w); });
+    if (at.end <= lineLength) {
+      at.start = roundedOnce(rounded.start, [&] { return roundProduct(k - 1, w, 1); });
+      at.length = roundedOnce(rounded.length, [&] { return roundToInteger(w); });
+      if (at.start < 1 || at.length < 0) at.failure = FailureCode::IllegalFunctionCall;
+      return at;
+    }
+    if (roundedOnce(rounded.before, [&] { return roundProduct(k - 1, w); }) >= lineLength) {
+      at.takesDefault = true;
+      return at;
+    }
+    // round((k - 1) x w) < lineLength puts lineLength - (k - 1) x w at
+    // half a byte or more, so the length is at least 0; and since the field
+    // ends beyond the line, k and w are above 0 and it is at most the line's.
+    at.length = roundProduct(1 - k, w, lineLength);
+    at.start = static_cast<Integer>(lineLength - at.length + 1);
+  } catch (const Failure& failure) {
+    at.failure = failure.code;
+  }
+  return at;
+}
+
+FieldPosition fieldPosition(Integer k, Single w, Integer lineLength) {
+  FieldRoundings rounded;
+  return fieldPosition(k, w, lineLength, rounded);
+}
+
+std::string_view FieldPosition::valueIn(std::string_view line, std::string_view defaultText) const {
+  if (takesDefault) return defaultText;
+  return bytesFrom(line, static_cast<std::size_t>(start - 1), static_cast<std::size_t>(length));
+}
+
+namespace {
+
 constexpr int kTemplateChannel = 1;
 constexpr int kOutputChannel = 1;
 constexpr int kDataChannel = 2;
@@ -264,21 +320,27 @@ void adjustHeaderForOutput(ProfileHeader& header) {
 
 // ---- The pictures of a record line, parsed once per run ----
 
-// The positions of a column's field depend only on its field number k and
-// the field width w. Each is rounded the first time a record line needs it,
-// so that an "Overflow" comes where it comes, and kept for the lines after.
-struct FieldPositions {
-  std::optional<Integer> end;     // round(k * w)
-  std::optional<Integer> start;   // round((k - 1) * w + 1)
-  std::optional<Integer> length;  // round(w)
-  std::optional<Integer> before;  // round((k - 1) * w)
-  // A field none of whose positions fails, worked out before the first
-  // line: bytes [from, from + count) of every line of at least usualEnd
-  // bytes.
+// Where a column's field lies. Its positions depend only on its field number
+// k, the field width w and, for a line that ends before the field does, the
+// line's length. In a line of the most bytes a line can have, a field none of
+// whose positions fails takes bytes [from, from + count) of every line of at
+// least end bytes; those are worked out before the first line. Every other
+// line, and every line for a field that fails, has its positions worked out
+// as it comes, so that a failure comes where it comes.
+struct FieldPlan {
   bool usual = false;
-  Integer usualEnd = 0;
+  Integer end = 0;
   std::size_t from = 0;
   std::size_t count = 0;
+  FieldRoundings rounded;
+  FieldPosition longest;  // in a line of the most bytes
+  FieldPosition inLine;   // worked out for the line read last, when it is not planned
+
+  bool planned(Integer lineLength) const { return usual && end <= lineLength; }
+  // The positions that a line of lineLength bytes is cut by.
+  const FieldPosition& positionsIn(Integer lineLength) const {
+    return planned(lineLength) ? longest : inLine;
+  }
 };
 
 struct ColumnPlan {
@@ -290,7 +352,7 @@ struct ColumnPlan {
   // when it is written, as the join would.
   bool formatTooLong = false;
   PlannedPicture picture;  // the column picture, or for a text column its text format
-  FieldPositions positions;
+  FieldPlan field;
 };
 
 struct RecordPlan {
@@ -334,54 +396,34 @@ void planRecordLine(const ProfileHeader& header, RecordPlan& plan) {
 
 // ---- Record lines ----
 
-template <class Rounding>
-Integer known(std::optional<Integer>& position, Rounding rounding) {
-  if (!position) position = rounding();
-  return *position;
-}
-
-// What a column with field number k holds, for fields of width w: its field
-// of the line, the part of the field that the line still holds, or its
-// default text. Each position is the product rounded once.
+// What column i with field number k takes from line, for fields of width
+// w: its field of the line, the part of the field that the line still
+// holds, or its default text.
 std::string_view columnValue(std::string_view line, Integer k, Single w,
-                             std::string_view defaultText, FieldPositions& at) {
+                             std::string_view defaultText, FieldPlan& at,
+                             CallSite site = CallSite::current()) {
   if (k == 0) return defaultText;
   const auto length = static_cast<Integer>(line.size());
-  if (at.usual && at.usualEnd <= length) {
-    if (at.from >= line.size()) return {};
-    return {line.data() + at.from, std::min(line.size() - at.from, at.count)};
-  }
-  if (known(at.end, [&] { return roundProduct(k, w); }) <= length) {
-    return middleView(line, known(at.start, [&] { return roundProduct(k - 1, w, 1); }),
-                      known(at.length, [&] { return roundToInteger(w); }));
-  }
-  if (known(at.before, [&] { return roundProduct(k - 1, w); }) < length) {
-    return rightView(line, roundProduct(1 - k, w, length));
-  }
-  return defaultText;
+  if (at.planned(length)) return bytesFrom(line, at.from, at.count);
+  at.inLine = fieldPosition(k, w, length, at.rounded);
+  if (at.inLine.failure) raiseFailure(*at.inLine.failure, site);
+  return at.inLine.valueIn(line, defaultText);
 }
 
-// The positions of every field whose positions are all within their limits
-// (the others are worked out line by line, and fail on the first line that
-// reaches them).
+// The positions of every field that none of its positions fails in a line
+// of the most bytes.
 void planFieldPositions(const Settings& settings, RecordPlan& plan) {
   const Single w = settings.fieldWidth;
   for (int i = 2; i <= plan.columns; ++i) {
     const Integer k = settings.fieldNumbers[static_cast<std::size_t>(i)];
-    if (k == 0) continue;
-    FieldPositions& at = plan.column[static_cast<std::size_t>(i)].positions;
-    try {
-      const Integer end = roundProduct(k, w);
-      const Integer start = roundProduct(k - 1, w, 1);
-      const Integer count = roundToInteger(w);
-      if (start < 1 || count < 0) continue;
-      at.usual = true;
-      at.usualEnd = end;
-      at.from = static_cast<std::size_t>(start - 1);
-      at.count = static_cast<std::size_t>(count);
-    } catch (const Failure&) {
-      // Left to the lines, which fail where the program would.
-    }
+    FieldPlan& at = plan.column[static_cast<std::size_t>(i)].field;
+    const FieldPosition& longest = at.longest =
+        fieldPosition(k, w, static_cast<Integer>(kMaxTextLength), at.rounded);
+    if (longest.failure || longest.takesDefault) continue;
+    at.usual = true;
+    at.end = longest.end;
+    at.from = static_cast<std::size_t>(longest.start - 1);
+    at.count = static_cast<std::size_t>(longest.length);
   }
 }
 
@@ -462,40 +504,6 @@ std::size_t writePiece(const ColumnPlan& column, Item item, RecordHandOver& reco
   return record.writePiece(column.picture, item, site);
 }
 
-// A field position for an explanation, rounded as the program rounds it
-// but without its limit: round(a x b + c).
-long positionForPeople(double a, double b, double c = 0) {
-  return static_cast<long>(std::nearbyint(a * b + c));
-}
-
-// The text a column took, worked out again as columnValue does but in
-// double arithmetic and without a failure: nothing when a position is
-// beyond what the program computes. Kept apart from columnValue so that the
-// record path stays as it was.
-std::optional<std::string_view> valueForPeople(std::string_view line, Integer k, Single w,
-                                               std::string_view defaultText) {
-  if (k == 0) return defaultText;
-  const auto fits = [](double x) { return x > -32768.5 && x < 32767.5; };
-  const double length = static_cast<double>(line.size());
-  const double end = std::nearbyint(static_cast<double>(k) * w);
-  const double before = std::nearbyint((k - 1.0) * w);
-  if (!fits(end)) return std::nullopt;
-  if (end <= length) {
-    const double start = std::nearbyint((k - 1.0) * w + 1);
-    const double count = std::nearbyint(static_cast<double>(w));
-    if (!fits(start) || !fits(count) || start < 1 || count < 0) return std::nullopt;
-    if (start > length) return std::string_view{};
-    return line.substr(static_cast<std::size_t>(start) - 1, static_cast<std::size_t>(count));
-  }
-  if (!fits(before)) return std::nullopt;
-  if (before < length) {
-    const double count = std::nearbyint(length - (k - 1.0) * w);
-    if (!fits(count) || count < 0) return std::nullopt;
-    return line.substr(line.size() - std::min(line.size(), static_cast<std::size_t>(count)));
-  }
-  return defaultText;
-}
-
 // The place of byte offset (from 0) of a data line whose read started at
 // start, counted as an editor counts lines.
 FilePlace placeInLine(FilePlace start, std::string_view line, std::size_t offset) {
@@ -528,127 +536,162 @@ std::string pictureReason(const Picture& parsed, std::string_view picture, int i
             {quotedForPeople(picture), column});
 }
 
-// Adds to a failure met while column i of a record line was made where the
-// fault is and what it is. A fault of the settings (a field number or width
-// that gives no position) or of the template (a picture that does not suit
-// its column) is placed on the line that holds it, with the data line as a
-// note; a fault of the text the column took, in the data file or in a
-// default text. Worked out only when a failure comes.
-void describeColumn(Failure& failure, std::string_view line, RecordPlan& plan,
-                    const Settings& settings, int i) {
-  const FilePlace lineStart = lastReadPlace(kDataChannel);
-  const Integer k = settings.fieldNumbers[static_cast<std::size_t>(i)];
-  const Single w = settings.fieldWidth;
-  const std::string column = std::to_string(i);
-  const TemplatePlaces& places = *plan.places;
-  const auto dataNote = [&] {
-    failure.addNote(lineStart, tr("met in the record of this line, output column {1}", {column}));
-  };
+// What a failure met while column i of a record line was made is told
+// with: the column, its line, and where the faults it can have are placed.
+// A fault of the settings (a field number or width that gives no position)
+// or of the template (a picture that does not suit its column) is placed on
+// the line that holds it, with the data line as a note; a fault of the text
+// the column took, in the data file or in a default text.
+class ColumnFault {
+ public:
+  ColumnFault(Failure& failure, std::string_view line, const RecordPlan& plan,
+              const Settings& settings, int i)
+      : failure_(failure),
+        line_(line),
+        plan_(plan),
+        settings_(settings),
+        i_(i),
+        column_(std::to_string(i)),
+        lineStart_(lastReadPlace(kDataChannel)) {}
 
-  if (!failure.place.hostPath.empty()) {
-    // A write that failed: the output file is the place, the record the subject.
-    failure.addSubject(
+  // A write that failed: the output file is the place, the record the subject.
+  void inTheWrite() const {
+    failure_.addSubject(
         tr("the record of {1}, line {2}, output column {3}",
-           {typedPathForPeople(lineStart.hostPath), std::to_string(lineStart.line), column}));
-    return;
+           {typedPathForPeople(lineStart_.hostPath), std::to_string(lineStart_.line), column_}));
   }
 
-  ColumnPlan& plannedColumn = plan.column[static_cast<std::size_t>(i)];
-  const std::string_view picture = plan.header->columnPictures[static_cast<std::size_t>(i)];
-  const std::string_view defaultText = settings.defaultTexts[static_cast<std::size_t>(i)];
-  const std::optional<std::string_view> value =
-      i == 1 ? std::optional<std::string_view>(settings.defaultTexts[1])
-             : valueForPeople(line, k, w, defaultText);
-  const bool valueKnown = value.has_value();
-  const bool fromDefault = i == 1 || k == 0 || (valueKnown && value->data() == defaultText.data());
-  const bool lowerLayerSaidWhy = !failure.reason.empty();
-
-  const auto settingsFault = [&](int settingsLine, int item, std::string subject,
-                                 std::string reason) {
-    failure.addPlace(settingsItemPlace(settings, settingsLine, item));
-    failure.addSubject(subject);
-    failure.addReason(reason);
-    addSettingsNotes(failure, settings, settingsLine);
-    dataNote();
-  };
-  const auto pictureFault = [&](std::string reason) {
-    failure.addPlace(places.of(places.picture[static_cast<std::size_t>(i)]));
-    failure.addSubject(tr("the picture of column {1}", {column}));
-    failure.addText(picture);
-    failure.addReason(reason);
-    if (i > 1) {
-      failure.addNote(
-          places.of(places.kind[static_cast<std::size_t>(i)]),
-          plannedColumn.numeric
-              ? tr("the kind of column {1} is 1 (numeric) here", {column})
-              : tr("the kind of column {1} is not 1 here, so the column is text", {column}));
+  // A field number and width that give no position, as the positions that
+  // failed tell.
+  void inThePositions(const FieldPosition& field, Integer k, Single w) const {
+    const std::string number = std::to_string(k);
+    const std::string width = numberForPeople(w);
+    if (field.failure == FailureCode::Overflow) {
+      failure_.reason.clear();  // more to the point than the rounding's own reason
+      inTheSettings(10, i_, tr("field number {1} of output column {2}", {number, column_}),
+                    tr("field {1} times width {2} is {3}, beyond the 32767 a position can be",
+                       {number, width, numberForPeople(static_cast<double>(k) * w)}));
+    } else if (w < 0) {
+      inTheSettings(8, 0, tr("the field width"),
+                    tr("field number {1} and width {2} give bytes {3} to {4} of the line: a "
+                       "width below 0 gives no position",
+                       {number, width, std::to_string(field.start), std::to_string(field.end)}));
+    } else {
+      inTheSettings(10, i_, tr("field number {1} of output column {2}", {number, column_}),
+                    tr("field number {1} and width {2} give a position before the line's "
+                       "start: neither may be below 0",
+                       {number, width}));
     }
-    dataNote();
-  };
-
-  switch (failure.code) {
-    case FailureCode::TypeMismatch:
-      if (lowerLayerSaidWhy) break;
-      pictureFault(
-          plannedColumn.numeric
-              ? tr("column {1} is numeric (kind 1), and its picture has no numeric field", {column})
-              : tr("column {1} is a text column, and its picture has a numeric field", {column}));
-      return;
-    case FailureCode::IllegalFunctionCall:
-      if (!valueKnown && (k < 0 || w < 0)) {
-        if (w < 0) {
-          settingsFault(8, 0, tr("the field width"),
-                        tr("field number {1} and width {2} give bytes {3} to {4} of the line: a "
-                           "width below 0 gives no position",
-                           {std::to_string(k), numberForPeople(w),
-                            std::to_string(positionForPeople(k - 1, w, 1)),
-                            std::to_string(positionForPeople(k, w))}));
-        } else {
-          settingsFault(10, i,
-                        tr("field number {1} of output column {2}", {std::to_string(k), column}),
-                        tr("field number {1} and width {2} give a position before the line's "
-                           "start: neither may be below 0",
-                           {std::to_string(k), numberForPeople(w)}));
-        }
-        return;
-      }
-      pictureFault(plannedColumn.formatTooLong
-                       ? tr("the picture of column {1} is longer than 32,764 bytes", {column})
-                       : pictureReason(plannedColumn.picture.picture, picture, i));
-      return;
-    case FailureCode::Overflow:
-      if (!valueKnown) {
-        failure.reason.clear();  // more to the point than the rounding's own reason
-        settingsFault(10, i,
-                      tr("field number {1} of output column {2}", {std::to_string(k), column}),
-                      tr("field {1} times width {2} is {3}, beyond the 32767 a position can be",
-                         {std::to_string(k), numberForPeople(w),
-                          numberForPeople(static_cast<double>(k) * w)}));
-        return;
-      }
-      break;
-    default:
-      break;
   }
 
-  // A fault of the text the column took.
-  if (fromDefault) {
-    const int item = i;
-    failure.addPlace(settingsItemPlace(settings, 11, item));
-    failure.addSubject(tr("default text {1} of settings line 11, taken by output column {2}",
-                          {std::to_string(item), column}));
-    if (valueKnown) failure.addText(*value);
-    addSettingsNotes(failure, settings, 11);
-    dataNote();
+  // A picture that cannot take the column's item, for reason.
+  void inThePicture(const std::string& reason) const {
+    const auto at = static_cast<std::size_t>(i_);
+    const TemplatePlaces& places = *plan_.places;
+    failure_.addPlace(places.of(places.picture[at]));
+    failure_.addSubject(tr("the picture of column {1}", {column_}));
+    failure_.addText(plan_.header->columnPictures[at]);
+    failure_.addReason(reason);
+    if (i_ > 1) {
+      failure_.addNote(
+          places.of(places.kind[at]),
+          plan_.column[at].numeric
+              ? tr("the kind of column {1} is 1 (numeric) here", {column_})
+              : tr("the kind of column {1} is not 1 here, so the column is text", {column_}));
+    }
+    metInTheRecord();
+  }
+
+  // Default text i, which the column took.
+  void inTheDefaultText(std::string_view value) const {
+    failure_.addPlace(settingsItemPlace(settings_, 11, i_));
+    failure_.addSubject(
+        tr("default text {1} of settings line 11, taken by output column {2}", {column_, column_}));
+    failure_.addText(value);
+    addSettingsNotes(failure_, settings_, 11);
+    metInTheRecord();
+  }
+
+  // The bytes of the data line that field k gave the column.
+  void inTheField(const FieldPosition& field, Integer k, std::string_view value) const {
+    failure_.addPlace(placeInLine(lineStart_, line_, static_cast<std::size_t>(field.start - 1)));
+    failure_.addSubject(tr("output column {1}, field {2}, bytes {3} to {4} of the line's {5}",
+                           {column_, std::to_string(k), std::to_string(field.start),
+                            std::to_string(field.end), std::to_string(line_.size())}));
+    failure_.addText(value);
+  }
+
+ private:
+  void inTheSettings(int settingsLine, int item, const std::string& subject,
+                     const std::string& reason) const {
+    failure_.addPlace(settingsItemPlace(settings_, settingsLine, item));
+    failure_.addSubject(subject);
+    failure_.addReason(reason);
+    addSettingsNotes(failure_, settings_, settingsLine);
+    metInTheRecord();
+  }
+
+  void metInTheRecord() const {
+    failure_.addNote(lineStart_,
+                     tr("met in the record of this line, output column {1}", {column_}));
+  }
+
+  Failure& failure_;
+  std::string_view line_;
+  const RecordPlan& plan_;
+  const Settings& settings_;
+  int i_;
+  std::string column_;
+  FilePlace lineStart_;
+};
+
+// Why the picture of column i cannot take its item, when the failure is the
+// picture's: a numeric picture for text or the other way round (unless the
+// text itself was at fault), a picture with no field, a text format too long.
+std::optional<std::string> pictureFault(const Failure& failure, const RecordPlan& plan, int i) {
+  const ColumnPlan& planned = plan.column[static_cast<std::size_t>(i)];
+  const std::string column = std::to_string(i);
+  if (failure.code == FailureCode::TypeMismatch && failure.reason.empty()) {
+    return planned.numeric
+               ? tr("column {1} is numeric (kind 1), and its picture has no numeric field",
+                    {column})
+               : tr("column {1} is a text column, and its picture has a numeric field", {column});
+  }
+  if (failure.code == FailureCode::IllegalFunctionCall) {
+    return planned.formatTooLong
+               ? tr("the picture of column {1} is longer than 32,764 bytes", {column})
+               : pictureReason(planned.picture.picture,
+                               plan.header->columnPictures[static_cast<std::size_t>(i)], i);
+  }
+  return std::nullopt;
+}
+
+// Adds to a failure met while column i of a record line was made where the
+// fault is and what it is, from what the column's steps knew: its positions
+// in the line, its picture, the text it took. Worked out only when a failure
+// comes.
+[[gnu::cold, gnu::noinline]] void describeColumn(Failure& failure, std::string_view line,
+                                                 const RecordPlan& plan, const Settings& settings,
+                                                 int i) {
+  const ColumnFault fault(failure, line, plan, settings, i);
+  if (!failure.place.hostPath.empty()) {
+    fault.inTheWrite();
     return;
   }
-  const long start = positionForPeople(k - 1, w, 1);
-  failure.addPlace(
-      placeInLine(lineStart, line, start > 0 ? static_cast<std::size_t>(start - 1) : 0));
-  failure.addSubject(tr("output column {1}, field {2}, bytes {3} to {4} of the line's {5}",
-                        {column, std::to_string(k), std::to_string(start),
-                         std::to_string(positionForPeople(k, w)), std::to_string(line.size())}));
-  if (valueKnown) failure.addText(*value);
+  const auto at = static_cast<std::size_t>(i);
+  const Integer k = settings.fieldNumbers[at];
+  const bool takesField = i > 1 && k != 0;
+  const FieldPosition* field =
+      takesField ? &plan.column[at].field.positionsIn(static_cast<Integer>(line.size())) : nullptr;
+  if (field != nullptr && field->failure) {
+    fault.inThePositions(*field, k, settings.fieldWidth);
+  } else if (const std::optional<std::string> reason = pictureFault(failure, plan, i)) {
+    fault.inThePicture(*reason);
+  } else if (field == nullptr || field->takesDefault) {
+    fault.inTheDefaultText(settings.defaultTexts[at]);
+  } else {
+    fault.inTheField(*field, k, field->valueIn(line, settings.defaultTexts[at]));
+  }
 }
 
 // Where a column's value starts in its line, counted from 1; 0 for a
@@ -669,7 +712,7 @@ void writePieces(std::string_view line, RecordPlan& plan, const Settings& settin
       ColumnPlan& column = plan.column[i];
       const std::string_view value =
           columnValue(line, settings.fieldNumbers[i], settings.fieldWidth, settings.defaultTexts[i],
-                      column.positions);
+                      column.field);
       if (column.numeric) {
         const NumberRead number = readNumber(value);
         const std::size_t length = writePiece(column, number.value, record);
