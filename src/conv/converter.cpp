@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -101,6 +100,19 @@ constexpr std::string_view kNameTooLong =
     "\x82\xcc\x83\x74\x83\x40\x83\x43\x83\x8b\x96\xbc\x82\xaa\x92\xb7\x82\xb7\x82\xac\x82\xdc"
     "\x82\xb7";
 
+// Opens the file name for reading on channel; a failure is placed on the
+// settings line that names it, with subject() as its subject.
+template <class Subject>
+void openNamedInput(const Text& name, const FilePlace& namedAt, int channel, Subject subject) {
+  try {
+    openChannel(name, channel, ChannelMode::Input);
+  } catch (Failure& failure) {
+    failure.addPlace(namedAt);
+    failure.addSubject(subject());
+    throw;
+  }
+}
+
 // The program's own message, then what standard error says about it.
 [[noreturn]] void endWithMessage(std::string_view subject, std::string_view message,
                                  const std::string& explanation,
@@ -129,13 +141,6 @@ std::pair<std::uint32_t, std::uint32_t> readPlace(int channel) {
   return {place.line, place.column};
 }
 
-// A number for an explanation: as short as it is exact, "4", "0.5", "1e+10".
-std::string numberForPeople(double x) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.7g", x);
-  return text;
-}
-
 // ---- The template ----
 
 // Whether x, rounded to an Integer ties to even, would exceed limit. Decided
@@ -145,50 +150,69 @@ bool roundsAbove(Extended x, int limit) {
   return order == std::partial_ordering::unordered || roundsUpToEven(order, (limit & 1) != 0);
 }
 
-// Whether the counts that H1 to H30 call for fit the tables. A negative pair
-// or note count means no items and passes.
-bool headerFitsTables(const ProfileHeader& header) {
-  const Extended h1 = header.headerValues[1];
-  const Extended h2 = header.headerValues[2];
-  const Extended h3 = header.headerValues[3];
-  const Extended h4 = header.headerValues[4];
-  const bool noColumn = !roundsAbove(h2, 0);
-  return !noColumn && !roundsAbove(h2, kMaxColumns) && !roundsAbove(2 * h2, kMaxLayoutValues) &&
-         !roundsAbove(2 * h3 + 2, kMaxPairValues) && !roundsAbove(h1 + h4, kMaxNoteLines);
+// What a count is worked out from, for people: "2.5".
+std::string countValueForPeople(const ProfileHeader& header, HeaderCount count) {
+  return numberForPeople(countBeforeRounding(header, count).toDouble());
+}
+
+// A count that H1 to H30 call for and the tables cannot take: no column at
+// all, or more items than the count's table holds. A negative pair or note
+// count means no items and passes.
+struct CountFault {
+  HeaderCount count;
+  bool noColumn = false;
+};
+
+std::optional<CountFault> countFault(const ProfileHeader& header) {
+  struct Capacity {
+    HeaderCount count;
+    int items;
+  };
+  static constexpr Capacity kCapacities[] = {{HeaderCount::Columns, kMaxColumns},
+                                             {HeaderCount::LayoutValues, kMaxLayoutValues},
+                                             {HeaderCount::PairValues, kMaxPairValues},
+                                             {HeaderCount::NoteLines, kMaxNoteLines}};
+  if (!roundsAbove(countBeforeRounding(header, HeaderCount::Columns), 0)) {
+    return CountFault{HeaderCount::Columns, true};
+  }
+  for (const Capacity& capacity : kCapacities) {
+    if (roundsAbove(countBeforeRounding(header, capacity.count), capacity.items)) {
+      return CountFault{capacity.count};
+    }
+  }
+  return std::nullopt;
 }
 
 // Which of the header's counts does not fit, for the explanation.
-std::string headerRangeExplanation(const ProfileHeader& header, const TemplatePlaces& places) {
-  const Extended h2 = header.headerValues[2];
-  const Extended h3 = header.headerValues[3];
-  const std::string h2Text = numberForPeople(header.headerValues[2]);
-  if (!roundsAbove(h2, 0)) {
-    return errorLine(
-        places.of(places.header[2]),
-        tr("the template has H2 = {1}: no column; a template has 1 to 50 columns", {h2Text}));
+std::string countFaultExplanation(const ProfileHeader& header, const TemplatePlaces& places,
+                                  CountFault fault) {
+  const std::string h2 = countValueForPeople(header, HeaderCount::Columns);
+  switch (fault.count) {
+    case HeaderCount::Columns:
+      return errorLine(
+          places.of(places.header[2]),
+          fault.noColumn
+              ? tr("the template has H2 = {1}: no column; a template has 1 to 50 columns", {h2})
+              : tr("the template has H2 = {1} columns; tormex holds at most 50", {h2}));
+    case HeaderCount::LayoutValues: {
+      const double layouts = countBeforeRounding(header, HeaderCount::LayoutValues).toDouble();
+      return errorLine(
+          places.of(places.header[2]),
+          tr("the template has H2 = {1} columns, which call for 2 x H2 = {2} layout "
+             "values, {3} when rounded; tormex holds at most 100",
+             {h2, numberForPeople(layouts), numberForPeople(std::nearbyint(layouts))}));
+    }
+    case HeaderCount::PairValues:
+      return errorLine(places.of(places.header[3]),
+                       tr("the template has H3 = {1}, which calls for 2 x H3 + 2 pair values; "
+                          "tormex holds at most 20 (H3 at most 9)",
+                          {numberForPeople(header.headerValues[3])}));
+    case HeaderCount::NoteLines:
+      break;
   }
-  if (roundsAbove(h2, kMaxColumns)) {
-    return errorLine(places.of(places.header[2]),
-                     tr("the template has H2 = {1} columns; tormex holds at most 50", {h2Text}));
-  }
-  if (roundsAbove(2 * h2, kMaxLayoutValues)) {
-    const double layouts = 2.0 * static_cast<double>(header.headerValues[2]);
-    return errorLine(
-        places.of(places.header[2]),
-        tr("the template has H2 = {1} columns, which call for 2 x H2 = {2} layout "
-           "values, {3} when rounded; tormex holds at most 100",
-           {h2Text, numberForPeople(layouts), numberForPeople(std::nearbyint(layouts))}));
-  }
-  if (roundsAbove(2 * h3 + 2, kMaxPairValues)) {
-    return errorLine(places.of(places.header[3]),
-                     tr("the template has H3 = {1}, which calls for 2 x H3 + 2 pair values; "
-                        "tormex holds at most 20 (H3 at most 9)",
-                        {numberForPeople(header.headerValues[3])}));
-  }
-  return errorLine(
-      places.of(places.header[4]),
-      tr("the template has H1 + H4 = {1} note lines; tormex holds at most 30",
-         {numberForPeople(static_cast<double>(header.headerValues[1]) + header.headerValues[4])}));
+  return errorLine(places.of(places.header[4]),
+                   tr("the template has H1 + H4 = {1} note lines; tormex holds at most 30",
+                      {countValueForPeople(header, HeaderCount::NoteLines)}));
 }
 
 // What a template read was reading when it failed: an item and its number.
@@ -255,39 +279,34 @@ void readTemplateItems(const Settings& settings, ProfileHeader& header, Template
     places.header[static_cast<std::size_t>(j)] = readPlace(kTemplateChannel);
   });
   item.index = 0;
-  if (!headerFitsTables(header)) {
+  if (const std::optional<CountFault> fault = countFault(header)) {
     endWithMessage(settings.templateFileName, kHeaderOutOfRange,
-                   headerRangeExplanation(header, places));
+                   countFaultExplanation(header, places, *fault));
   }
 
-  const Integer pairs = pairCount(header);
+  const Integer pairs = headerCount(header, HeaderCount::PairValues);
   readItems(item, TemplatePart::Pair, pairs,
             [&](int i) { readField(kTemplateChannel, header.pairValues[i]); });
-  const Integer columns = columnCount(header);
+  const Integer columns = headerCount(header, HeaderCount::Columns);
   readItems(item, TemplatePart::Kind, columns, [&](int i) {
     readField(kTemplateChannel, header.columnKinds[i]);
     places.kind[static_cast<std::size_t>(i)] = readPlace(kTemplateChannel);
   });
-  const Integer layouts = layoutCount(header);
+  const Integer layouts = headerCount(header, HeaderCount::LayoutValues);
   readItems(item, TemplatePart::Layout, layouts,
             [&](int i) { readField(kTemplateChannel, header.columnLayout[i]); });
   readItems(item, TemplatePart::Picture, columns, [&](int i) {
     readField(kTemplateChannel, header.columnPictures[i]);
     places.picture[static_cast<std::size_t>(i)] = readPlace(kTemplateChannel);
   });
-  const Integer notes = noteCount(header);
+  const Integer notes = headerCount(header, HeaderCount::NoteLines);
   readItems(item, TemplatePart::Note, notes,
             [&](int i) { header.noteLines[i] = readLine(kTemplateChannel); });
 }
 
 void readTemplate(const Settings& settings, ProfileHeader& header, TemplatePlaces& places) {
-  try {
-    openChannel(settings.templateFileName, kTemplateChannel, ChannelMode::Input);
-  } catch (Failure& failure) {
-    failure.addPlace(settingsItemPlace(settings, 6));
-    failure.addSubject(tr("the template named on settings line 6"));
-    throw;
-  }
+  openNamedInput(settings.templateFileName, settingsItemPlace(settings, 6), kTemplateChannel,
+                 [] { return tr("the template named on settings line 6"); });
   TemplateItem item;
   try {
     readTemplateItems(settings, header, item, places);
@@ -295,11 +314,10 @@ void readTemplate(const Settings& settings, ProfileHeader& header, TemplatePlace
     failure.addSubject(item.describe());
     if (failure.code == FailureCode::InputPastEndOfFile && item.index > 0 &&
         item.what != TemplatePart::Header) {
-      const double notes = static_cast<double>(header.headerValues[1]) + header.headerValues[4];
-      failure.addHint(
-          tr("its header calls for columns: {1}, pair values: {2}, note lines: {3}",
-             {numberForPeople(header.headerValues[2]),
-              numberForPeople(2.0 * header.headerValues[3] + 2), numberForPeople(notes)}));
+      failure.addHint(tr("its header calls for columns: {1}, pair values: {2}, note lines: {3}",
+                         {countValueForPeople(header, HeaderCount::Columns),
+                          countValueForPeople(header, HeaderCount::PairValues),
+                          countValueForPeople(header, HeaderCount::NoteLines)}));
     } else if (failure.code == FailureCode::InputPastEndOfFile) {
       failure.addHint(tr("a template holds 30 header values after its first line"));
     }
@@ -349,7 +367,7 @@ struct ColumnPlan {
   // a longer piece holds the overflow form, "%" first.
   std::size_t fitLength = 0;
   // A text format beyond the text limit cannot be built: the column fails
-  // when it is written, as the join would.
+  // with "Illegal function call" when it is written.
   bool formatTooLong = false;
   PlannedPicture picture;  // the column picture, or for a text column its text format
   FieldPlan field;
@@ -375,7 +393,7 @@ PlannedPicture textFormat(std::string_view picture, bool& tooLong) {
 }
 
 void planRecordLine(const ProfileHeader& header, RecordPlan& plan) {
-  plan.columns = columnCount(header);
+  plan.columns = headerCount(header, HeaderCount::Columns);
   plan.header = &header;
 
   // Column 1 is always text: default text 1 in the text format of picture 1.
@@ -759,9 +777,6 @@ Integer nextSection(Integer section, CallSite site = CallSite::current()) {
   return static_cast<Integer>(section + 1);
 }
 
-// Starts the output file of a numbered section: the base name followed by
-// the section number's digits. A name whose file-name part would not fit
-// eight bytes is refused before anything is created.
 // Starts an output file; a failure names the file's section.
 void startOutputFile(const Settings& settings, const Text& name, const ProfileHeader& header,
                      Integer section) {
@@ -783,6 +798,9 @@ void startOutputFile(const Settings& settings, const Text& name, const ProfileHe
   }
 }
 
+// Starts the output file of a numbered section: the base name followed by
+// the section number's digits. A name whose file-name part would not fit
+// eight bytes is refused before anything is created.
 void startSection(const Settings& settings, const ProfileHeader& header, Integer section) {
   const Text name = concatenate(settings.outputBaseName, trimLeft(integerToText(section)));
   if (name.size() - fileNamePartStart(name) > kMaxNamePartLength) {
@@ -841,13 +859,8 @@ void convertProfileData(const Settings& settings, DataWarnings& warnings) {
   planRecordLine(*header, *plan);
   planFieldPositions(settings, *plan);
 
-  try {
-    openChannel(settings.dataFileName, kDataChannel, ChannelMode::Input);
-  } catch (Failure& failure) {
-    failure.addPlace(settingsItemPlace(settings, 2));
-    failure.addSubject(tr("the text data file named on settings line 2"));
-    throw;
-  }
+  openNamedInput(settings.dataFileName, settingsItemPlace(settings, 2), kDataChannel,
+                 [] { return tr("the text data file named on settings line 2"); });
   startOutputFile(settings, settings.outputBaseName, *header, 0);
   try {
     convertSections(settings, *header, *plan, warnings);

@@ -1,7 +1,5 @@
 #include "conv/warnings.h"
 
-#include <cstdio>
-
 #include "textio/channels.h"
 #include "textio/console.h"
 #include "textio/explanation.h"
@@ -23,14 +21,16 @@ FilePlace placeOf(int channel, std::size_t column = 0) {
 // Bytes of the data shown to people.
 std::string shown(std::string_view cp932) { return quotedForPeople(cp932); }
 
-// A number as short as it is exact: "8", "0.5".
-std::string numberForPeople(double x) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.7g", x);
-  return text;
-}
-
 void warn(const FilePlace& place, const std::string& what) { explain(warningLine(place, what)); }
+
+// The line of a kind met at least once, at its first's place: words(n, the
+// count n with its commas, the first's text).
+template <class Kind, class Words>
+void tellCounted(const Kind& kind, Words words) {
+  if (kind.count > 0) {
+    warn(kind.place, words(kind.count, countForPeople(kind.count), shown(kind.first)));
+  }
+}
 
 // The text without the blanks around it, and the column where it starts.
 std::string_view withoutBlanks(std::string_view text, std::size_t& column) {
@@ -84,31 +84,27 @@ void DataWarnings::tell() const {
              : tr("the field width {1} is not a number and was read as {2}",
                   {text, numberForPeople(width_)}));
   }
-  if (unreadLines_.count > 0) {
-    const std::string count = countForPeople(unreadLines_.count);
-    warn(unreadLines_.place,
-         trn("a line after the eleven that tormex reads is not blank and is never used: {2}",
-             "{1} lines after the eleven that tormex reads are not blank and are never used; "
-             "the first is {2}",
-             unreadLines_.count, {count, shown(unreadLines_.first)}));
-  }
-  if (notNumber_.count > 0) {
-    const std::string count = countForPeople(notNumber_.count);
-    warn(notNumber_.place,
-         trn("a numeric field held text that is not a number and was read as 0 or in part: {2}",
-             "{1} numeric fields held text that is not a number and were read as 0 or in part; "
-             "the first is {2}",
-             notNumber_.count, {count, shown(notNumber_.first)}));
-  }
-  if (tooWide_.count > 0) {
-    const std::string count = countForPeople(tooWide_.count);
-    warn(tooWide_.place,
-         trn("a numeric value was too wide for its column's picture and was written with \"%\" "
-             "in front, which shifts the rest of its line: {2}",
-             "{1} numeric values were too wide for their columns' pictures and were written "
-             "with \"%\" in front, which shifts the rest of their lines; the first is {2}",
-             tooWide_.count, {count, shown(tooWide_.first)}));
-  }
+  tellCounted(
+      unreadLines_, [](std::uint64_t n, const std::string& count, const std::string& first) {
+        return trn("a line after the eleven that tormex reads is not blank and is never used: {2}",
+                   "{1} lines after the eleven that tormex reads are not blank and are never used; "
+                   "the first is {2}",
+                   n, {count, first});
+      });
+  tellCounted(notNumber_, [](std::uint64_t n, const std::string& count, const std::string& first) {
+    return trn("a numeric field held text that is not a number and was read as 0 or in part: {2}",
+               "{1} numeric fields held text that is not a number and were read as 0 or in part; "
+               "the first is {2}",
+               n, {count, first});
+  });
+  tellCounted(tooWide_, [](std::uint64_t n, const std::string& count, const std::string& first) {
+    return trn(
+        "a numeric value was too wide for its column's picture and was written with \"%\" "
+        "in front, which shifts the rest of its line: {2}",
+        "{1} numeric values were too wide for their columns' pictures and were written "
+        "with \"%\" in front, which shifts the rest of their lines; the first is {2}",
+        n, {count, first});
+  });
 }
 
 }  // namespace tormex

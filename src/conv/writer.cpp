@@ -28,30 +28,27 @@ const FormatPictures& formatPictures() {
 
 void endLine(Destination out) { writeText(out, "", true); }
 
-// A count below zero means no items: it is 0, however far below zero the
-// value lies.
-Integer itemCount(Extended x, CallSite site) {
-  return x < 0 ? Integer{0} : roundToInteger(x, site);
-}
-
 }  // namespace
 
-Integer columnCount(const ProfileHeader& header, CallSite site) {
-  return itemCount(static_cast<Extended>(header.headerValues[2]), site);
+Extended countBeforeRounding(const ProfileHeader& header, HeaderCount count) {
+  const auto h = [&](int j) { return static_cast<Extended>(header.headerValues[j]); };
+  switch (count) {
+    case HeaderCount::Columns:
+      return h(2);
+    case HeaderCount::PairValues:
+      return 2 * h(3) + 2;
+    case HeaderCount::LayoutValues:
+      return 2 * h(2);
+    case HeaderCount::NoteLines:
+      return h(1) + h(4);
+  }
+  return 0;
 }
 
-Integer pairCount(const ProfileHeader& header, CallSite site) {
-  return itemCount(2 * static_cast<Extended>(header.headerValues[3]) + 2, site);
-}
-
-Integer layoutCount(const ProfileHeader& header, CallSite site) {
-  return itemCount(2 * static_cast<Extended>(header.headerValues[2]), site);
-}
-
-Integer noteCount(const ProfileHeader& header, CallSite site) {
-  return itemCount(
-      static_cast<Extended>(header.headerValues[1]) + static_cast<Extended>(header.headerValues[4]),
-      site);
+Integer headerCount(const ProfileHeader& header, HeaderCount count, CallSite site) {
+  // Below zero means no items, however far below zero the value lies.
+  const Extended x = countBeforeRounding(header, count);
+  return x < 0 ? Integer{0} : roundToInteger(x, site);
 }
 
 void writeProfileFile(const Text& name, const ProfileHeader& header) {
@@ -77,9 +74,10 @@ void writeProfileFile(const Text& name, const ProfileHeader& header) {
 
   // The counts are within the capacities for every header the converter
   // accepts; the bounds below only keep a stray header inside the tables.
-  const int columns = std::min<int>(columnCount(header), kMaxColumns);
-  const int layouts = std::min<int>(layoutCount(header), kMaxLayoutValues);
-  const int notes = std::min<int>(noteCount(header), kMaxNoteLines);
+  const int columns = std::min<int>(headerCount(header, HeaderCount::Columns), kMaxColumns);
+  const int layouts =
+      std::min<int>(headerCount(header, HeaderCount::LayoutValues), kMaxLayoutValues);
+  const int notes = std::min<int>(headerCount(header, HeaderCount::NoteLines), kMaxNoteLines);
 
   // The first column kind is always written as 1, whatever the header holds.
   writeWithPicture(out, pictures.columnKind, PictureItem{Integer{1}});

@@ -31,14 +31,17 @@ struct ProfileHeader {
   std::array<Text, kMaxNoteLines + 1> noteLines{};
 };
 
-// The derived counts, each worked out in extended precision from the Single
-// values and rounded once, ties to even: 0 for a value below zero, "Overflow"
-// above the Integer range. Reader and writer use the same functions, so a
+// The counts that a header's values call for, and what each is worked out
+// from in extended precision from the Single values: the columns H2, the
+// pair values 2 x H3 + 2, the layout values 2 x H2, the note lines H1 + H4.
+enum class HeaderCount { Columns, PairValues, LayoutValues, NoteLines };
+Extended countBeforeRounding(const ProfileHeader& header, HeaderCount count);
+
+// A count, rounded once, ties to even: 0 for a value below zero, "Overflow"
+// above the Integer range. Reader and writer use the same function, so a
 // file written from a header reads back into the same counts.
-Integer columnCount(const ProfileHeader& header, CallSite site = CallSite::current());  // H2
-Integer pairCount(const ProfileHeader& header, CallSite site = CallSite::current());  // 2 x H3 + 2
-Integer layoutCount(const ProfileHeader& header, CallSite site = CallSite::current());  // 2 x H2
-Integer noteCount(const ProfileHeader& header, CallSite site = CallSite::current());    // H1 + H4
+Integer headerCount(const ProfileHeader& header, HeaderCount count,
+                    CallSite site = CallSite::current());
 
 // Creates name + kProfileExtension on channel 1, writes the header part and
 // leaves the file open for the record lines. The header's counts must lie

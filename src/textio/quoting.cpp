@@ -206,4 +206,10 @@ std::string countForPeople(unsigned long long n) {
   return out;
 }
 
+std::string numberForPeople(double x) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.7g", x);
+  return text;
+}
+
 }  // namespace tormex

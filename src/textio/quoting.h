@@ -49,4 +49,8 @@ std::string programPathForPeople(std::string_view cp932);
 // A count with a comma between thousands: "30,000".
 std::string countForPeople(unsigned long long n);
 
+// A number in at most seven significant digits, about what a Single holds,
+// the shorter form of fixed and exponent: "4", "0.5", "1e+10", "0.3333333".
+std::string numberForPeople(double x);
+
 }  // namespace tormex

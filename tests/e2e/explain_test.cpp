@@ -1371,6 +1371,17 @@ std::vector<WarningCase> dataWarningCases() {
         "16, \"    1.5%\"",
         "note: the \"%\" suffix asks for a whole number from -32768 to 32767"},
        {"OUT.sr"}},
+      // A field that its line ends inside: the stop is placed on the first
+      // byte of the part the line holds (width 7.5: field 2 of a 12-byte
+      // line is its last round(12 - 7.5) = 4 bytes, 9 to 12).
+      {"StopInThePartOfAFieldThatTheLineHolds",
+       {{"TORMEX.MEM", settingsWith("7.5")}, {"DATA.TXT", crLfLines({"ABCDEFGH1.5%"})}},
+       255,
+       "\"P\" " + report("Type mismatch", kConverter),
+       {"DATA.TXT:1:9: error: Type mismatch: output column 2, field 2, bytes 9 to 15 of the line's "
+        "12, \"1.5%\"",
+        "note: the \"%\" suffix asks for a whole number from -32768 to 32767"},
+       {"OUT.sr"}},
       // Clean data and the usual settings: nothing.
       {"CleanDataAndBlankFields",
        {{"TORMEX.MEM", kFieldTwo},

@@ -59,6 +59,11 @@ TEST(Explanation, QuotesEveryTextWithEveryOddByteEscaped) {
   EXPECT_EQ(countForPeople(999), "999");
   EXPECT_EQ(countForPeople(1204), "1,204");
   EXPECT_EQ(countForPeople(1234567), "1,234,567");
+  EXPECT_EQ(numberForPeople(4), "4");
+  EXPECT_EQ(numberForPeople(-0.5), "-0.5");
+  EXPECT_EQ(numberForPeople(1E10), "1e+10");
+  EXPECT_EQ(numberForPeople(1.0 / 3), "0.3333333");
+  EXPECT_EQ(numberForPeople(static_cast<double>(7.1f)), "7.1");
 }
 
 TEST(Explanation, PlaceThenErrorThenNotes) {

@@ -30,15 +30,15 @@ TEST(ProfileCounts, RoundTiesToEvenFromTheSingleValues) {
     header.headerValues[2] = c.h2;
     header.headerValues[3] = c.h3;
     header.headerValues[4] = c.h4;
-    EXPECT_EQ(columnCount(header), c.columns) << c.h2;
-    EXPECT_EQ(pairCount(header), c.pairs) << c.h3;
-    EXPECT_EQ(layoutCount(header), c.layouts) << c.h2;
-    EXPECT_EQ(noteCount(header), c.notes) << c.h1 << " " << c.h4;
+    EXPECT_EQ(headerCount(header, HeaderCount::Columns), c.columns) << c.h2;
+    EXPECT_EQ(headerCount(header, HeaderCount::PairValues), c.pairs) << c.h3;
+    EXPECT_EQ(headerCount(header, HeaderCount::LayoutValues), c.layouts) << c.h2;
+    EXPECT_EQ(headerCount(header, HeaderCount::NoteLines), c.notes) << c.h1 << " " << c.h4;
   }
   EXPECT_EQ(failureOf([] {
               ProfileHeader header;
               header.headerValues[2] = 20000;
-              layoutCount(header);
+              headerCount(header, HeaderCount::LayoutValues);
             }),
             FailureCode::Overflow);
 }
