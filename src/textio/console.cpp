@@ -109,8 +109,9 @@ constexpr bool endsRun(unsigned char c) {
   return c <= '\r' && (c == '\r' || c == '\n' || c == '\t');
 }
 
-// The position of the first CR, LF or TAB from i on, or the size. Sixteen
-// bytes at a time, then eight, while none of them is below 14.
+// The position of the first CR, LF or TAB from i on, or the size. Words of
+// eight bytes at a time, four words a step, while none of their bytes is
+// below 14; the last bytes in the word that ends with the last byte.
 std::size_t runEnd(std::string_view bytes, std::size_t i) {
   constexpr std::uint64_t kOnes = 0x0101010101010101u;
   constexpr std::uint64_t kHighBits = 0x8080808080808080u;
@@ -119,9 +120,13 @@ std::size_t runEnd(std::string_view bytes, std::size_t i) {
     std::memcpy(&word, bytes.data() + at, 8);
     return (word - kOnes * 14) & ~word & kHighBits;
   };
-  while (i + 16 <= bytes.size() && (below14(i) | below14(i + 8)) == 0) i += 16;
-  while (i + 8 <= bytes.size() && below14(i) == 0) i += 8;
-  while (i < bytes.size() && !endsRun(static_cast<unsigned char>(bytes[i]))) ++i;
+  const std::size_t size = bytes.size();
+  while (i + 32 <= size && (below14(i) | below14(i + 8) | below14(i + 16) | below14(i + 24)) == 0) {
+    i += 32;
+  }
+  while (i + 8 <= size && below14(i) == 0) i += 8;
+  if (i + 8 > size && size >= 8 && below14(size - 8) == 0) return size;
+  while (i < size && !endsRun(static_cast<unsigned char>(bytes[i]))) ++i;
   return i;
 }
 

@@ -312,6 +312,16 @@ bool unitsOfLastDecimal(double magnitude, const PlannedPicture& p, std::uint64_t
 // and the sign in front. Each returns false, writing nothing, when the
 // general route must decide.
 
+// The point and the field's decimals (fraction, below 10^D) ending at `at`,
+// when the field has a point; returns where they start.
+inline char* pointAndDecimalsBefore(char* at, const PictureField& f, std::uint64_t fraction) {
+  if (!f.hasPoint) return at;
+  writeDigitsBefore(at, fraction, f.decimals);
+  at -= f.decimals;
+  *--at = '.';
+  return at;
+}
+
 // The fixed form of a number up to four positions wider than its field,
 // as layOut writes it: a "%" in front and no fill. False, writing nothing,
 // when it is wider still (the general route writes it in exponent form).
@@ -330,11 +340,7 @@ bool unitsOfLastDecimal(double magnitude, const PlannedPicture& p, std::uint64_t
   char* at = start + length - p.after.size();
   std::memcpy(at, p.after.data(), p.after.size());
   if (f.trailingSign != 0) *--at = sign;
-  if (f.hasPoint) {
-    writeDigitPairsBefore(at, static_cast<std::uint32_t>(fraction), f.decimals);
-    at -= f.decimals;
-    *--at = '.';
-  }
+  at = pointAndDecimalsBefore(at, f, fraction);
   at = f.thousands ? groupedDigitsBefore(at, whole) : digitsBefore(at, whole);
   if (f.yen) *--at = kYen;
   if (signInFront) *--at = sign;
@@ -358,11 +364,7 @@ bool writeFixed(PieceBuffer& out, const PlannedPicture& p, Double value) {
   char* at = appendFrame(out, p) + p.width;
   const char sign = negative ? '-' : p.plus;
   if (f.trailingSign != 0) *--at = sign;
-  if (f.hasPoint) {
-    writeDigitPairsBefore(at, static_cast<std::uint32_t>(fraction), f.decimals);
-    at -= f.decimals;
-    *--at = '.';
-  }
+  at = pointAndDecimalsBefore(at, f, fraction);
   if (whole != 0 || limit >= 10) {
     at = f.thousands ? groupedDigitsBefore(at, whole) : digitsBefore(at, whole);
   }
@@ -396,12 +398,8 @@ bool writeExponent(PieceBuffer& out, const PlannedPicture& p, Double value) {
   if (f.trailingSign != 0) *--at = sign;
   at -= exponent.length;
   std::memcpy(at, exponent.bytes, exponent.length);
-  if (f.hasPoint) {
-    writeDigitPairsBefore(at, mantissa.fraction, f.decimals);
-    at -= f.decimals;
-    *--at = '.';
-  }
-  writeDigitPairsBefore(at, mantissa.whole, integerDigits);
+  at = pointAndDecimalsBefore(at, f, mantissa.fraction);
+  writeDigitsBefore(at, mantissa.whole, integerDigits);
   at -= integerDigits;
   if (f.yen) *--at = kYen;
   if (f.trailingSign == 0 && sign != ' ') *--at = sign;
