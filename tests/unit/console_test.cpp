@@ -268,13 +268,18 @@ TEST(ConsoleRedirected, AnySplitIntoWritesCountsAsByteByByte) {
     state = state * 1103515245u + 12345u;
     return (state >> 16) % n;
   };
-  for (int round = 0; round < 2000; ++round) {
+  // Every other round long writes of mostly plain bytes, as record lines
+  // are: the runs that the scan passes a word at a time.
+  for (int round = 0; round < 4000; ++round) {
+    const bool longRuns = round % 2 == 1;
     std::string bytes;
-    const std::uint32_t length = next(24);
-    for (std::uint32_t i = 0; i < length; ++i) bytes += alphabet[next(alphabet.size())];
+    const std::uint32_t length = next(longRuns ? 160 : 24);
+    for (std::uint32_t i = 0; i < length; ++i) {
+      bytes += longRuns && next(16) != 0 ? 'x' : alphabet[next(alphabet.size())];
+    }
     std::vector<std::string> writes;
     for (std::size_t at = 0; at < bytes.size();) {
-      const std::size_t n = std::min<std::size_t>(1 + next(6), bytes.size() - at);
+      const std::size_t n = std::min<std::size_t>(1 + next(longRuns ? 80 : 6), bytes.size() - at);
       writes.push_back(bytes.substr(at, n));
       at += n;
     }
