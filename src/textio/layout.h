@@ -45,6 +45,20 @@ void writeDigitPairsBefore(char* end, Unsigned x, int count) {
   if (count == 1) end[-1] = static_cast<char>('0' + x % 10);
 }
 
+// The same, returning what is left of x: x / 10^count.
+inline std::uint64_t lastDigitsBefore(char* end, std::uint64_t x, int count) {
+  for (; count >= 2; count -= 2) {
+    end -= 2;
+    std::memcpy(end, &kDigitPairs[2 * (x % 100)], 2);
+    x /= 100;
+  }
+  if (count == 1) {
+    end[-1] = static_cast<char>('0' + x % 10);
+    x /= 10;
+  }
+  return x;
+}
+
 // The same in 32 bits when x fits, which is cheaper.
 inline void writeDigitsBefore(char* end, std::uint64_t x, int count) {
   if (x <= UINT32_MAX) {
@@ -149,8 +163,21 @@ bool layOut(NumberText& out, const PictureField& f, const Value& value, int k, b
   return true;
 }
 
-// The letter, the exponent's sign and two or three digits; with two, a
-// magnitude of 100 or more shows "%" for its tens.
+// The letter, the exponent's sign and two or three digits, ending at end;
+// with two (and in the exponent form of a fixed-form field that overflows),
+// a magnitude of 100 or more shows "%" for its tens. Returns where they
+// start: 4 bytes before end, 5 with three digits.
+inline char* exponentBefore(char* end, const PictureField& f, char letter, int power) {
+  const int magnitude = power < 0 ? -power : power;
+  *--end = static_cast<char>('0' + magnitude % 10);
+  *--end = f.exponentDigits != 3 && magnitude >= 100 ? '%'
+                                                     : static_cast<char>('0' + magnitude / 10 % 10);
+  if (f.exponentDigits == 3) *--end = static_cast<char>('0' + magnitude / 100);
+  *--end = power < 0 ? '-' : '+';
+  *--end = letter;
+  return end;
+}
+
 struct ExponentText {
   char bytes[5];
   std::size_t length = 0;
@@ -158,17 +185,9 @@ struct ExponentText {
 };
 
 inline ExponentText exponentText(const PictureField& f, char letter, int power) {
-  const int magnitude = power < 0 ? -power : power;
   ExponentText e;
-  e.bytes[e.length++] = letter;
-  e.bytes[e.length++] = power < 0 ? '-' : '+';
-  if (f.exponentDigits == 3) e.bytes[e.length++] = static_cast<char>('0' + magnitude / 100);
-  if (f.exponentDigits != 3 && magnitude >= 100) {
-    e.bytes[e.length++] = '%';
-  } else {
-    e.bytes[e.length++] = static_cast<char>('0' + magnitude / 10 % 10);
-  }
-  e.bytes[e.length++] = static_cast<char>('0' + magnitude % 10);
+  e.length = f.exponentDigits == 3 ? 5 : 4;
+  exponentBefore(e.bytes + e.length, f, letter, power);
   return e;
 }
 

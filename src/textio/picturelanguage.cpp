@@ -211,8 +211,13 @@ PlannedPicture planPicture(std::string_view text) {
   p.shape = PlannedPicture::Shape::Fixed;
   p.powerOf5 = static_cast<std::uint32_t>(kPowersOf5[static_cast<std::size_t>(f.decimals)].low);
   p.powerOf10 = static_cast<std::uint32_t>(kPowersOf10[static_cast<std::size_t>(f.decimals)]);
-  p.wholeLimit[0] = firstWholeBeyond(f, f.trailingSign == 0 && p.plus != ' ');
-  p.wholeLimit[1] = firstWholeBeyond(f, f.trailingSign == 0);
+  const std::uint64_t wholeLimits[2] = {firstWholeBeyond(f, f.trailingSign == 0 && p.plus != ' '),
+                                        firstWholeBeyond(f, f.trailingSign == 0)};
+  for (std::size_t negative = 0; negative < 2; ++negative) {
+    const std::uint64_t limit = wholeLimits[negative];
+    p.unitsLimit[negative] = limit > UINT64_MAX / p.powerOf10 ? UINT64_MAX : limit * p.powerOf10;
+    p.zeroShown[negative] = limit >= 10;
+  }
   return p;
 }
 

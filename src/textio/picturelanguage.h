@@ -101,10 +101,12 @@ struct PlannedPicture {
   // Numbers: the sign of a number that is not negative.
   char plus = ' ';
   // Fixed form: 5^D and 10^D, and per sign (not negative, negative) the
-  // first whole part that no longer fits (0: not even zero fits).
+  // first number of units of 10^-D whose whole part no longer fits (0: not
+  // even zero fits), and whether a whole part of zero shows its "0".
   std::uint32_t powerOf5 = 1;
   std::uint32_t powerOf10 = 1;
-  std::uint64_t wholeLimit[2] = {0, 0};
+  std::uint64_t unitsLimit[2] = {0, 0};
+  bool zeroShown[2] = {false, false};
   // Exponent form: the mantissa's integer digits and significant digits.
   int integerDigits = 0;
   int significant = 0;

@@ -253,6 +253,26 @@ constexpr std::uint64_t k1e15 = 1'000'000'000'000'000ULL;
 
 namespace {
 
+// Copies n bytes. The texts and literals of a record line's pieces are
+// mostly short, and up to 16 bytes two overlapping copies of a fixed size
+// cost less than a call.
+inline void copyShort(char* to, const char* from, std::size_t n) {
+  if (n > 16) {
+    std::memcpy(to, from, n);
+  } else if (n >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + n - 4, from + n - 4, 4);
+  } else if (n >= 2) {
+    std::memcpy(to, from, 2);
+    std::memcpy(to + n - 2, from + n - 2, 2);
+  } else if (n == 1) {
+    *to = *from;
+  }
+}
+
 // Appends the planned picture's frame (its literals with the field's fill
 // between them) and returns where the field starts.
 inline char* appendFrame(PieceBuffer& out, const PlannedPicture& p) {
@@ -312,22 +332,24 @@ bool unitsOfLastDecimal(double magnitude, const PlannedPicture& p, std::uint64_t
 // and the sign in front. Each returns false, writing nothing, when the
 // general route must decide.
 
-// The point and the field's decimals (fraction, below 10^D) ending at `at`,
-// when the field has a point; returns where they start.
-inline char* pointAndDecimalsBefore(char* at, const PictureField& f, std::uint64_t fraction) {
-  if (!f.hasPoint) return at;
-  writeDigitsBefore(at, fraction, f.decimals);
+// The point and the field's D decimals, the last D digits of units, ending
+// at `at`, when the field has a point; moves `at` to where they start and
+// returns the whole part, units / 10^D.
+inline std::uint64_t pointAndDecimalsBefore(char*& at, const PictureField& f, std::uint64_t units) {
+  if (!f.hasPoint) return units;
+  const std::uint64_t whole = lastDigitsBefore(at, units, f.decimals);
   at -= f.decimals;
   *--at = '.';
-  return at;
+  return whole;
 }
 
 // The fixed form of a number up to four positions wider than its field,
 // as layOut writes it: a "%" in front and no fill. False, writing nothing,
 // when it is wider still (the general route writes it in exponent form).
 [[gnu::noinline]] bool writeFixedTooWide(PieceBuffer& out, const PlannedPicture& p, bool negative,
-                                         std::uint64_t whole, std::uint64_t fraction) {
+                                         std::uint64_t units) {
   const PictureField& f = p.field;
+  const std::uint64_t whole = units / p.powerOf10;
   const char sign = negative ? '-' : p.plus;
   const bool signInFront = f.trailingSign == 0 && sign != ' ';
   const int k = decimalLength(whole);
@@ -340,7 +362,7 @@ inline char* pointAndDecimalsBefore(char* at, const PictureField& f, std::uint64
   char* at = start + length - p.after.size();
   std::memcpy(at, p.after.data(), p.after.size());
   if (f.trailingSign != 0) *--at = sign;
-  at = pointAndDecimalsBefore(at, f, fraction);
+  pointAndDecimalsBefore(at, f, units);
   at = f.thousands ? groupedDigitsBefore(at, whole) : digitsBefore(at, whole);
   if (f.yen) *--at = kYen;
   if (signInFront) *--at = sign;
@@ -356,16 +378,15 @@ bool writeFixed(PieceBuffer& out, const PlannedPicture& p, Double value) {
   const bool negative = value < 0;
   std::uint64_t units = 0;
   if (!unitsOfLastDecimal(std::fabs(value), p, units)) return false;
-  const std::uint64_t whole = units / p.powerOf10;
-  const std::uint64_t fraction = units - whole * p.powerOf10;
-  const std::uint64_t limit = p.wholeLimit[negative ? 1 : 0];
-  if (whole >= limit) return whole != 0 && writeFixedTooWide(out, p, negative, whole, fraction);
+  if (units >= p.unitsLimit[negative ? 1 : 0]) {
+    return units >= p.powerOf10 && writeFixedTooWide(out, p, negative, units);
+  }
 
   char* at = appendFrame(out, p) + p.width;
   const char sign = negative ? '-' : p.plus;
   if (f.trailingSign != 0) *--at = sign;
-  at = pointAndDecimalsBefore(at, f, fraction);
-  if (whole != 0 || limit >= 10) {
+  const std::uint64_t whole = pointAndDecimalsBefore(at, f, units);
+  if (whole != 0 || p.zeroShown[negative ? 1 : 0]) {
     at = f.thousands ? groupedDigitsBefore(at, whole) : digitsBefore(at, whole);
   }
   if (f.yen) *--at = kYen;
@@ -390,16 +411,13 @@ bool writeExponent(PieceBuffer& out, const PlannedPicture& p, Double value) {
     r = roundToSignificant(t, exp, p.significant);
     power = r.exp - p.integerDigits;
   }
-  const WholeAndFraction mantissa = splitDecimals(r.q, f.decimals);
-  const ExponentText exponent = exponentText(f, 'D', power);
 
   char* at = appendFrame(out, p) + p.width;
   const char sign = value < 0 ? '-' : p.plus;
   if (f.trailingSign != 0) *--at = sign;
-  at -= exponent.length;
-  std::memcpy(at, exponent.bytes, exponent.length);
-  at = pointAndDecimalsBefore(at, f, mantissa.fraction);
-  writeDigitsBefore(at, mantissa.whole, integerDigits);
+  at = exponentBefore(at, f, 'D', power);
+  const std::uint64_t whole = pointAndDecimalsBefore(at, f, r.q);
+  writeDigitsBefore(at, whole, integerDigits);
   at -= integerDigits;
   if (f.yen) *--at = kYen;
   if (f.trailingSign == 0 && sign != ' ') *--at = sign;
@@ -440,15 +458,16 @@ std::optional<FailureCode> formatWithPicture(PieceBuffer& out, const PlannedPict
                                              std::string_view text) {
   if (picture.shape != PlannedPicture::Shape::Text) return formatGenerally(out, picture, text);
   if (picture.width == 0) {  // the whole text
-    out.append(picture.before);
-    out.append(text);
-    out.append(picture.after);
+    const std::size_t before = picture.before.size();
+    char* const at = out.extend(before + text.size() + picture.after.size());
+    copyShort(at, picture.before.data(), before);
+    copyShort(at + before, text.data(), text.size());
+    copyShort(at + before + text.size(), picture.after.data(), picture.after.size());
     return std::nullopt;
   }
   // The frame holds the spaces after a text that is shorter than the field.
   char* const field = appendFrame(out, picture);
-  const std::size_t shown = shownBytes(text, static_cast<std::size_t>(picture.width));
-  if (shown != 0) std::memcpy(field, text.data(), shown);
+  copyShort(field, text.data(), shownBytes(text, static_cast<std::size_t>(picture.width)));
   return std::nullopt;
 }
 
