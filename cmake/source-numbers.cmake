@@ -33,7 +33,8 @@ set(TORMEX_SOURCE_NUMBERS
   catalogue.cpp       3F
   failure.cpp         40
   report.cpp          41
-  explanation.cpp     42)
+  explanation.cpp     42
+  namehint.cpp        43)
 
 # Writes the table of the given targets' sources that have a number, as
 # entries of report.cpp's table, into output: the file's name, its

@@ -11,6 +11,7 @@
 #include "textio/explanation.h"
 #include "textio/filespec.h"
 #include "textio/messages.h"
+#include "textio/namehint.h"
 #include "textio/quoting.h"
 
 namespace tormex {
@@ -101,28 +102,6 @@ Text deriveTemplateFileName(std::string_view name) {
   const int dot = findText(part, ".");
   if (dot == 0) return concatenate(name, ".sr");
   return concatenate(name.substr(0, start + static_cast<std::size_t>(dot - 1)), ".SR");
-}
-
-// A hint for a name that DOS does not allow, where one helps.
-std::string nameHint(std::string_view name) {
-  if (name.find(':') != std::string_view::npos && !(name.size() >= 2 && name[1] == ':')) {
-    return tr("a \":\" only ever follows a drive letter");
-  }
-  // A component that starts with a dot and is not "." or "..".
-  std::size_t start = 0;
-  for (std::size_t i = 0; i <= name.size(); ++i) {
-    if (i < name.size() && isLeadByte(static_cast<unsigned char>(name[i]))) {
-      ++i;
-      continue;
-    }
-    if (i < name.size() && name[i] != '\\' && name[i] != '/') continue;
-    const std::string_view component = name.substr(start, i - start);
-    if (component.starts_with(".") && component.find_first_not_of('.') != std::string_view::npos) {
-      return tr("give the file a directory without a dot at the start of its name");
-    }
-    start = i + 1;
-  }
-  return {};
 }
 
 void requireFile(const Text& name, const RequiredFile& required) {

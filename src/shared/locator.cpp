@@ -12,6 +12,7 @@
 #include "textio/explanation.h"
 #include "textio/filespec.h"
 #include "textio/messages.h"
+#include "textio/namehint.h"
 #include "textio/numbers.h"
 #include "textio/quoting.h"
 
@@ -93,9 +94,8 @@ bool searchList(const Text& list, const Text& fileName, Text& directory,
       } else if (colon != Text::npos && colon != 1) {
         failure.addHint(
             tr("{1} separates directories with \";\", not \":\"", {std::string(variable)}));
-      } else if (item.find("/.") != Text::npos || item.find("\\.") != Text::npos ||
-                 item.starts_with(".")) {
-        failure.addHint(tr("put TORMEX.MEM in a directory that no dot-directory holds"));
+      } else {
+        failure.addHint(nameHint(item));
       }
       throw;
     }
