@@ -46,8 +46,9 @@ struct ResolvedFile {
   bool readOnly = false;   // the existing file is write-protected
   bool hidden = false;     // the host hides the existing file from a search
   FileIdentity identity;   // of the existing file
-  // Why an entry may have been missed: the host's words for an error met
-  // while a directory was listed (empty when none was).
+  // Why an entry may have been missed: the host's words for the first error
+  // met while a directory was listed or an entry looked up, other than that
+  // there is no such entry (empty when none was).
   std::string hostError;
 };
 
@@ -55,7 +56,10 @@ struct ResolvedFile {
 struct MissingDirectory {
   enum class Kind { Missing, File, Ambiguous, HostError };
   Kind kind = Kind::Missing;
-  std::string parent;     // the host path of the directory that should hold it
+  // The host path of the directory that should hold it; for HostError, the
+  // host path that the host gave its error for (that directory, or the
+  // entry looked up in it).
+  std::string parent;
   std::string component;  // the component as the program spelled it (CP932)
   std::string hostError;  // for HostError
 };

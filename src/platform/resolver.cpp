@@ -24,9 +24,24 @@ HostStatus listSorted(const std::string& directory, std::vector<HostEntry>& entr
   return status;
 }
 
-std::optional<EntryFacts> factsOf(const std::string& directory, const HostEntry& entry) {
+// Keeps what the host said about a path, unless it said nothing more than
+// that an entry is not there, or an earlier error was kept.
+void note(HostErrorMet& error, const std::string& path, std::string said) {
+  if (!error.words.empty() || said.empty()) return;
+  error.path = path;
+  error.words = std::move(said);
+}
+
+std::optional<EntryFacts> factsAt(const std::string& path, HostErrorMet& error) {
+  EntryLookup found = host::factsOf(path);
+  if (!found.facts) note(error, path, std::move(found.hostError));
+  return found.facts;
+}
+
+std::optional<EntryFacts> factsOf(const std::string& directory, const HostEntry& entry,
+                                  HostErrorMet& error) {
   if (entry.facts) return entry.facts;
-  return host::factsOf(childPath(directory, entry.name));
+  return factsAt(childPath(directory, entry.name), error);
 }
 
 bool equalIgnoringCase(std::string_view a, std::string_view b) {
@@ -47,24 +62,26 @@ enum class Lookup { Found, Missing, Ambiguous, NoHandles };
 // entry spelled as the program spelled it, else the one equal to it ignoring
 // case (unless the host's own lookup already ignored it), else the one whose
 // DOS form equals the component. With wantDirectory only directories count.
-// NoHandles when the directory cannot be listed for want of a handle.
+// NoHandles when the directory cannot be listed for want of a handle. error
+// keeps what the host said when it could not list the directory or tell what
+// an entry is.
 Lookup lookUp(const std::string& directory, const NameComponent& component, bool wantDirectory,
-              std::string& hostName, std::string* hostError = nullptr) {
+              std::string& hostName, HostErrorMet& error) {
   const std::string spelled = programToHost(component.spelled);
   const auto fits = [&](const HostEntry& entry) {
     if (!wantDirectory) return true;
-    const auto facts = factsOf(directory, entry);
+    const auto facts = factsOf(directory, entry, error);
     return facts && facts->directory;
   };
-  const auto facts = host::factsOf(childPath(directory, spelled));
+  const auto facts = factsAt(childPath(directory, spelled), error);
   if (facts && (!wantDirectory || facts->directory)) {
     hostName = spelled;
     return Lookup::Found;
   }
   std::vector<HostEntry> entries;
   const HostStatus listed = host::list(directory, entries);
-  if (listed != HostStatus::Ok && listed != HostStatus::PathNotFound && hostError != nullptr) {
-    *hostError = hostErrorText();
+  if (listed != HostStatus::Ok && listed != HostStatus::PathNotFound) {
+    note(error, directory, hostErrorText());
   }
   std::sort(entries.begin(), entries.end(),
             [](const HostEntry& a, const HostEntry& b) { return a.name < b.name; });
@@ -98,27 +115,55 @@ Lookup lookUp(const std::string& directory, const NameComponent& component, bool
   return Lookup::Found;
 }
 
-// The host path of the directories of a name: every component but the last
-// (all of them when the last is empty).
-HostStatus resolveDirectories(const NormalizedName& name, std::string& directory) {
+// Where a walk down the directories of a name ended: every component but
+// the last (all of them when the last is empty), from the name's root.
+struct DirectoryWalk {
+  bool rooted = true;            // false: the name has no root on this host
+  Lookup ended = Lookup::Found;  // Found: every directory was found
+  std::size_t at = 0;            // otherwise the component that was not
+  std::string directory;         // the host path of the last directory found
+  HostErrorMet error;            // what the host said about the one not found
+};
+
+DirectoryWalk walkDirectories(const NormalizedName& name) {
+  DirectoryWalk walk;
   const auto root = host::root(name);
-  if (!root) return HostStatus::PathNotFound;
-  directory = *root;
+  if (!root) {
+    walk.rooted = false;
+    return walk;
+  }
+  walk.directory = *root;
   std::size_t count = name.components.size();
   if (!name.lastIsEmpty && count > 0) --count;
-  for (std::size_t i = 0; i < count; ++i) {
-    const auto& component = name.components[i];
+  for (; walk.at < count; ++walk.at) {
+    const auto& component = name.components[walk.at];
     if (component.fromHost) {
-      directory = childPath(directory, component.host);
+      walk.directory = childPath(walk.directory, component.host);
       continue;
     }
     std::string hostName;
-    const Lookup found = lookUp(directory, component, true, hostName);
-    if (found == Lookup::NoHandles) return HostStatus::NoHandles;
-    if (found != Lookup::Found) return HostStatus::PathNotFound;
-    directory = childPath(directory, hostName);
+    walk.ended = lookUp(walk.directory, component, true, hostName, walk.error);
+    if (walk.ended != Lookup::Found) return walk;
+    walk.directory = childPath(walk.directory, hostName);
   }
+  return walk;
+}
+
+// The host path of the directories of a name.
+HostStatus resolveDirectories(const NormalizedName& name, std::string& directory) {
+  DirectoryWalk walk = walkDirectories(name);
+  if (!walk.rooted) return HostStatus::PathNotFound;
+  if (walk.ended == Lookup::NoHandles) return HostStatus::NoHandles;
+  if (walk.ended != Lookup::Found) return HostStatus::PathNotFound;
+  directory = std::move(walk.directory);
   return HostStatus::Ok;
+}
+
+// Describes the entry at a resolved host path; what the host said when it
+// could not is kept, unless an earlier error was.
+void describeResolved(ResolvedFile& out) {
+  std::string said = host::describe(out.hostPath, out);
+  if (out.hostError.empty()) out.hostError = std::move(said);
 }
 
 }  // namespace
@@ -131,7 +176,7 @@ HostStatus resolveFile(const NormalizedName& name, ResolvedFile& out) {
   if (name.lastIsEmpty) {
     // The name is a directory itself; the root's path ends in a separator.
     out.hostPath = name.components.empty() ? childPath(directory, "") : directory;
-    host::describe(out.hostPath, out);
+    describeResolved(out);
     return HostStatus::Ok;
   }
   if (name.components.empty()) return HostStatus::PathNotFound;
@@ -148,12 +193,14 @@ HostStatus resolveFile(const NormalizedName& name, ResolvedFile& out) {
   if (last.fromHost) {
     hostName = last.host;
   } else {
-    found = lookUp(directory, last, false, hostName, &out.hostError);
+    HostErrorMet error;
+    found = lookUp(directory, last, false, hostName, error);
+    out.hostError = std::move(error.words);
     if (found == Lookup::NoHandles) return HostStatus::NoHandles;
   }
   if (found == Lookup::Found) {
     out.hostPath = childPath(directory, hostName);
-    host::describe(out.hostPath, out);
+    describeResolved(out);
     return HostStatus::Ok;
   }
   // Nothing matches: a new file gets the component as the program spelled
@@ -165,37 +212,31 @@ HostStatus resolveFile(const NormalizedName& name, ResolvedFile& out) {
 
 MissingDirectory findMissingDirectory(const NormalizedName& name) {
   MissingDirectory missing;
-  const auto root = host::root(name);
-  if (!root) return missing;
-  std::string directory = *root;
-  std::size_t count = name.components.size();
-  if (!name.lastIsEmpty && count > 0) --count;
-  for (std::size_t i = 0; i < count; ++i) {
-    const auto& component = name.components[i];
-    if (component.fromHost) {
-      directory = childPath(directory, component.host);
-      continue;
-    }
-    std::string hostName;
-    std::string hostError;
-    const Lookup found = lookUp(directory, component, true, hostName, &hostError);
-    if (found == Lookup::Found) {
-      directory = childPath(directory, hostName);
-      continue;
-    }
-    missing.parent = directory.empty() ? std::string(1, host::separator()) : directory;
-    missing.component = component.spelled;
-    if (found == Lookup::Ambiguous) {
-      missing.kind = MissingDirectory::Kind::Ambiguous;
-    } else if (!hostError.empty()) {
-      missing.kind = MissingDirectory::Kind::HostError;
-      missing.hostError = hostError;
-    } else if (lookUp(directory, component, false, hostName) == Lookup::Found) {
-      missing.kind = MissingDirectory::Kind::File;
-    }
-    return missing;
+  DirectoryWalk walk = walkDirectories(name);
+  if (!walk.rooted || walk.ended == Lookup::Found) return missing;
+  const NameComponent& component = name.components[walk.at];
+  missing.parent = walk.directory.empty() ? std::string(1, host::separator()) : walk.directory;
+  missing.component = component.spelled;
+  std::string hostName;
+  if (walk.ended == Lookup::Ambiguous) {
+    missing.kind = MissingDirectory::Kind::Ambiguous;
+  } else if (!walk.error.words.empty()) {
+    missing.kind = MissingDirectory::Kind::HostError;
+    missing.parent = std::move(walk.error.path);
+    missing.hostError = std::move(walk.error.words);
+  } else if (lookUp(walk.directory, component, false, hostName, walk.error) == Lookup::Found) {
+    missing.kind = MissingDirectory::Kind::File;
   }
   return missing;
+}
+
+HostErrorMet hostErrorOf(const NormalizedName& name) {
+  DirectoryWalk walk = walkDirectories(name);
+  if (!walk.rooted) return {};
+  if (walk.ended != Lookup::Found) return std::move(walk.error);
+  ResolvedFile file;
+  if (resolveFile(name, file) != HostStatus::Ok || file.exists) return {};
+  return {file.hostPath, file.hostError};
 }
 
 std::string relativeToWorkingDirectory(const NormalizedName& name, const std::string& hostPath) {
@@ -274,7 +315,8 @@ std::string findFirstMatch(const NormalizedName& name) {
   for (const auto& entry : entries) {
     const auto dos = dosFormOf(entry.name);
     if (!dos || !matchesDosPattern(*dos, pattern)) continue;
-    const auto facts = factsOf(directory, entry);
+    HostErrorMet error;
+    const auto facts = factsOf(directory, entry, error);
     if (facts && facts->regular && facts->searchable) return *dos;
   }
   return {};

@@ -22,12 +22,31 @@ struct EntryFacts {
   bool searchable = true;  // a search may find it (the host may hide some)
 };
 
+// What the host says about the entry at a path: its facts, or nothing when
+// there is no entry or the host cannot tell; then hostError holds the host's
+// words when its answer was other than that there is no entry (an I/O
+// error, a directory of the path that may not be searched, a loop of links).
+struct EntryLookup {
+  std::optional<EntryFacts> facts;
+  std::string hostError;
+};
+
 // One entry of a host directory, by its host name (UTF-8). The listing may
 // already know the entry's facts; when it does not, they are asked for.
 struct HostEntry {
   std::string name;
   std::optional<EntryFacts> facts;
 };
+
+// The first error the host gave while a name was resolved, other than that
+// an entry is not there: the host path it was about, and the host's words.
+struct HostErrorMet {
+  std::string path;
+  std::string words;
+};
+// What the host said when the name does not resolve to an entry; both empty
+// when it said nothing more than that an entry is not there.
+HostErrorMet hostErrorOf(const NormalizedName& name);
 
 // Resolves every directory of the name (PathNotFound when one is missing or
 // ambiguous) and looks the last component up.
@@ -55,14 +74,16 @@ bool lookupIgnoresCase();
 // Whether a DOS name names a device, which every directory holds.
 bool namesDevice(std::string_view dosName);
 
-// The facts of the entry at a host path, or nothing when there is none.
-std::optional<EntryFacts> factsOf(const std::string& path);
+// The facts of the entry at a host path: nothing when there is none, or
+// when the host cannot tell, with the host's words for why.
+EntryLookup factsOf(const std::string& path);
 // The entries of a directory, "." and ".." left out, in any order. An
 // unreadable directory lists nothing; the status tells why.
 HostStatus list(const std::string& directory, std::vector<HostEntry>& entries);
-// Fills in what an existing entry is (kind, write protection, identity);
-// leaves out untouched when the entry cannot be asked about.
-void describe(const std::string& path, ResolvedFile& out);
+// Fills in what an existing entry is (kind, write protection, identity).
+// When the entry cannot be asked about, out stays as it was, and the
+// return holds the host's words for why, unless it is that there is none.
+std::string describe(const std::string& path, ResolvedFile& out);
 
 // Opens an existing regular file for reading or for writing, checking that
 // it still is one.

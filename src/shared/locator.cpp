@@ -4,6 +4,7 @@
 
 #include "platform/hostenv.h"
 #include "platform/hostfs.h"
+#include "platform/resolver.h"
 #include "shared/environment.h"
 #include "shared/lists.h"
 #include "textio/channels.h"
@@ -103,14 +104,20 @@ bool searchList(const Text& list, const Text& fileName, Text& directory,
   return false;
 }
 
-// The items of a list that are files rather than directories.
-std::vector<std::string> filesOf(const Text& list) {
+// The items of a ";"-separated list, in order.
+std::vector<Text> itemsOf(const Text& list) {
   Single count = 0;
   listItemCount(list, ";", count);
   const Integer items = roundToInteger(count);
+  std::vector<Text> all;
+  for (Integer i = 1; i <= items; ++i) all.push_back(listItem(list, i, ";"));
+  return all;
+}
+
+// The items of a list that are files rather than directories.
+std::vector<std::string> filesOf(const Text& list) {
   std::vector<std::string> files;
-  for (Integer i = 1; i <= items; ++i) {
-    const Text item = listItem(list, i, ";");
+  for (const Text& item : itemsOf(list)) {
     if (namesAFile(item)) files.push_back(quotedForPeople(item));
   }
   return files;
@@ -119,17 +126,33 @@ std::vector<std::string> filesOf(const Text& list) {
 // The directories of a list as an explanation shows them, in order: PATH's
 // in the host's own form, VELKA's as the list holds them.
 std::string directoriesOf(const Text& list, bool hostList) {
-  Single count = 0;
-  listItemCount(list, ";", count);
-  const Integer items = roundToInteger(count);
   std::string shown;
-  for (Integer i = 1; i <= items; ++i) {
-    if (i > 1) shown += ", ";
-    const Text item = listItem(list, i, ";");
+  for (const Text& item : itemsOf(list)) {
+    if (!shown.empty()) shown += ", ";
     shown += hostList ? quoted(platform::hostFormOfPathDirectory(item), TextKind::Host)
                       : quotedForPeople(item);
   }
   return shown.empty() ? tr("none") : shown;
+}
+
+// Notes of what the host said, beyond that the file is not there, where the
+// file was looked for: in the directories of a list, or (with no list) in
+// the current directory.
+void addHostErrorNotes(const Text& fileName, const std::vector<Text>& directories,
+                       std::vector<std::string>& notes) {
+  std::vector<Text> names;
+  for (const Text& directory : directories) {
+    names.push_back(concatenate(concatenate(directory, "\\"), fileName));
+  }
+  if (directories.empty()) names.push_back(fileName);
+  for (const Text& name : names) {
+    platform::NormalizedName normalized;
+    if (platform::fullFormOnHost(name, normalized) != platform::NameStatus::Ok) continue;
+    const platform::HostErrorMet met = platform::hostErrorOf(normalized);
+    if (met.words.empty()) continue;
+    notes.push_back(tr("{1} cannot be looked up: the host said: {2}",
+                       {pathForPeople(met.path), shownForPeople(met.words, TextKind::Host)}));
+  }
 }
 
 [[noreturn]] void reportNotFound(const Text& line, const std::string& explanation,
@@ -164,13 +187,15 @@ void locateFile(const Text& fileName, Text& variableName, Text& directory) {
   const std::string file = forPeople(fileName);
   if (!list.empty()) {
     if (searchList(list, fileName, directory, forPeople(variableName))) return;
+    std::vector<std::string> notes = severalEntries(variableName);
+    addHostErrorNotes(fileName, itemsOf(list), notes);
     reportNotFound(
         concatenate(concatenate(concatenate(concatenate("   ", variableName), " "), fileName),
                     kCannotBeFound),
         tr("{1} is in none of the directories of {2}, searched in order: {3} (the current "
            "directory and PATH are not searched when it is set)",
            {file, forPeople(variableName), directoriesOf(list, false)}),
-        filesOf(list), severalEntries(variableName));
+        filesOf(list), notes);
   }
   try {
     if (!findFirstFile(fileName).empty()) {
@@ -187,6 +212,9 @@ void locateFile(const Text& fileName, Text& variableName, Text& directory) {
   const std::string here = workingDirectoryForPeople();
   const std::string variable = forPeople(variableName);
   const std::string otherCase = variableInOtherCase(variableName);
+  std::vector<std::string> notes;
+  addHostErrorNotes(fileName, {}, notes);
+  addHostErrorNotes(fileName, itemsOf(path), notes);
   reportNotFound(
       concatenate(concatenate("  ", fileName), kCannotBeFound),
       otherCase.empty()
@@ -197,7 +225,7 @@ void locateFile(const Text& fileName, Text& variableName, Text& directory) {
           : tr("{1} is neither in the current directory {2} nor in the directories of PATH, "
                "searched in order: {3}; {4} is set, but tormex reads only {5}, in upper case",
                {file, here, directoriesOf(path, true), otherCase, variable}),
-      filesOf(path));
+      filesOf(path), notes);
 }
 
 }  // namespace tormex

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -1056,10 +1057,103 @@ TEST_P(Stop, IsExplainedOnStandardError) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Explanations, Stop, testing::ValuesIn(stopCases()),
-                         [](const testing::TestParamInfo<StopCase>& info) {
-                           return std::string(info.param.name);
-                         });
+std::string caseName(const testing::TestParamInfo<StopCase>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Explanations, Stop, testing::ValuesIn(stopCases()), caseName);
+
+#if defined(TORMEX_FAULT_INJECTION)
+// Host errors that only the fault seam makes, run in the build with the
+// seam: every stat of an existing host path that ends in pathEnd fails with
+// error, as when the disk cannot be read (EIO), a directory of the path may
+// not be searched (EACCES) or links make a loop (ELOOP). The run stops as
+// for a missing file; the explanation gives what the host said.
+std::vector<std::string> failingStats(const std::string& pathEnd, int error) {
+  return {"TORMEX_FAULT_KIND=stat of an existing name", "TORMEX_FAULT_PATH=" + pathEnd,
+          "TORMEX_FAULT_AT=1", "TORMEX_FAULT_MODE=always",
+          "TORMEX_FAULT_ERROR=" + std::to_string(error)};
+}
+
+std::vector<StopCase> hostErrorCases() {
+  const Tree inSub = {{"TORMEX.MEM", settingsFile("SUB\\DATA.TXT")}, {"SUB/DATA.TXT", kData}};
+  std::vector<std::string> velka = failingStats("/SET/TORMEX.MEM", EIO);
+  velka.push_back("VELKA=SET");
+  return {
+      {"SettingsFileUnreadable",
+       {},
+       {},
+       {},
+       failingStats("/TORMEX.MEM", EIO),
+       {},
+       1,
+       "  TORMEX.MEM" + kCannotBeFound + "\r\n",
+       {"error: TORMEX.MEM is neither in the current directory \"<dir>\" nor in the directories of "
+        "PATH, searched in order: \"/usr/bin\", \"/bin\"; VELKA (unset) would name the "
+        "directories to search instead",
+        "note: TORMEX.MEM cannot be looked up: the host said: Input/output error"},
+       {}},
+      {"SettingsFileInAVelkaDirectoryUnreadable",
+       {{"SET/TORMEX.MEM", settingsFile()}},
+       {},
+       {},
+       velka,
+       {},
+       1,
+       "   VELKA TORMEX.MEM" + kCannotBeFound + "\r\n",
+       {"error: TORMEX.MEM is in none of the directories of VELKA, searched in order: \"SET\" (the "
+        "current directory and PATH are not searched when it is set)",
+        "note: SET/TORMEX.MEM cannot be looked up: the host said: Input/output error"},
+       {}},
+      {"DataFileUnreadable",
+       {},
+       {},
+       {},
+       failingStats("/DATA.TXT", EIO),
+       {},
+       1,
+       "DATA.TXT" + kIsNotFound + "\r\n",
+       {"TORMEX.MEM:2:1: error: the text data file \"DATA.TXT\" names no file: DATA.TXT cannot be "
+        "looked up: the host said: Input/output error"},
+       {}},
+      {"DataFileBelowADirectoryNotSearchable",
+       inSub,
+       {},
+       {},
+       failingStats("/SUB/DATA.TXT", EACCES),
+       {},
+       1,
+       "SUB\\DATA.TXT" + kIsNotFound + "\r\n",
+       {"TORMEX.MEM:2:1: error: the text data file \"SUB\\\\DATA.TXT\" names no file: SUB/DATA.TXT "
+        "cannot be looked up: the host said: Permission denied"},
+       {}},
+      {"DirectoryOfTheDataFileUnreadable",
+       inSub,
+       {},
+       {},
+       failingStats("/SUB", EIO),
+       {},
+       1,
+       "SUB\\DATA.TXT" + kIsNotFound + "\r\n",
+       {"TORMEX.MEM:2:1: error: the text data file \"SUB\\\\DATA.TXT\" names no file: the "
+        "directory SUB cannot be read: the host said: Input/output error"},
+       {}},
+      {"TemplateInALoopOfLinks",
+       {},
+       {},
+       {},
+       failingStats("/MODEL.sr", ELOOP),
+       {},
+       1,
+       "MODEL.sr" + kIsNotFound + "\r\n",
+       {"TORMEX.MEM:6:1: error: the template \"MODEL.sr\" names no file: MODEL.sr cannot be looked "
+        "up: the host said: Too many levels of symbolic links",
+        "note: settings line 6 gives \"MODEL\": a template name gets \".sr\", or its extension "
+        "becomes \".SR\""},
+       {}},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(InjectedHostErrors, Stop, testing::ValuesIn(hostErrorCases()), caseName);
+#endif
 
 // A write that fails in the middle of a record line: the output file is the
 // place, and the column and the data line are what was being written.

@@ -22,9 +22,9 @@ namespace {
 // The host's file calls. Each one is a point where the test build can make
 // the call fail (injectedFault); in every other build they are the calls
 // themselves.
-bool faultHere(const char* call) {
+bool faultHere(const char* call, const char* path = nullptr) {
   int error = 0;
-  if (!injectedFault(error, call)) return false;
+  if (!injectedFault(error, call, path)) return false;
   errno = error;
   return true;
 }
@@ -71,7 +71,7 @@ const char* readCall(int fd) {
 }
 
 int hostOpen(const char* path, int flags, mode_t mode) {
-  return faultHere("open") ? -1 : ::open(path, flags, mode);
+  return faultHere("open", path) ? -1 : ::open(path, flags, mode);
 }
 ssize_t hostRead(int fd, void* buffer, std::size_t size) {
   return faultHere(readCall(fd)) ? -1 : ::read(fd, buffer, size);
@@ -92,13 +92,13 @@ int hostClose(int fd) {
 int hostTruncate(int fd) { return faultHere("truncate") ? -1 : ::ftruncate(fd, 0); }
 off_t hostRewind(int fd) { return faultHere("rewind") ? -1 : ::lseek(fd, 0, SEEK_SET); }
 int hostStat(const char* path, struct stat* info) {
-  return faultHere(statCall(path)) ? -1 : ::stat(path, info);
+  return faultHere(statCall(path), path) ? -1 : ::stat(path, info);
 }
 int hostFstat(int fd, struct stat* info, const char* call = "fstat") {
   return faultHere(call) ? -1 : ::fstat(fd, info);
 }
 DIR* hostOpenDirectory(const char* path) {
-  return faultHere("open of a directory") ? nullptr : ::opendir(path);
+  return faultHere("open of a directory", path) ? nullptr : ::opendir(path);
 }
 // Null at the end of the directory (errno untouched) or on an error (errno set).
 dirent* hostReadDirectory(DIR* dir) {
@@ -108,48 +108,12 @@ char* hostWorkingDirectory(char* buffer, std::size_t size) {
   return faultHere("working directory") ? nullptr : ::getcwd(buffer, size);
 }
 
-// The entries of a host directory, "." and ".." left out. An unreadable
-// directory lists nothing; status tells why.
-HostStatus listDirectory(const std::string& directory, std::vector<HostEntry>& entries) {
-  entries.clear();
-  DIR* dir = hostOpenDirectory(directory.empty() ? "/" : directory.c_str());
-  if (dir == nullptr) {
-    switch (errno) {
-      case ENOENT:
-      case ENOTDIR:
-        return HostStatus::PathNotFound;
-      case EMFILE:
-      case ENFILE:
-        return HostStatus::NoHandles;
-      case EACCES:
-      case EPERM:
-        return HostStatus::AccessDenied;
-      default:
-        return HostStatus::DeviceError;
-    }
-  }
-  for (;;) {
-    errno = 0;
-    const dirent* entry = hostReadDirectory(dir);
-    if (entry == nullptr) break;
-    const std::string_view name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    // The kind is asked for by name when it matters, links followed.
-    entries.push_back({std::string(name), std::nullopt});
-  }
-  const int error = errno;
-  ::closedir(dir);
-  if (error != 0) {
-    // A listing cut short could hide the entry that a name matches, or
-    // make an ambiguous name look unique: it lists nothing.
-    entries.clear();
-    return HostStatus::DeviceError;
-  }
-  return HostStatus::Ok;
-}
-
-bool statPath(const std::string& path, struct stat& info) {
-  return hostStat(path.c_str(), &info) == 0;
+// Stats a path, links followed. When that fails, error holds the host's
+// words for why, unless it is that there is no such entry.
+bool statPath(const std::string& path, struct stat& info, std::string& error) {
+  if (hostStat(path.c_str(), &info) == 0) return true;
+  if (errno != ENOENT && errno != ENOTDIR) error = std::strerror(errno);
+  return false;
 }
 
 FileIdentity identityOf(const struct stat& info) {
@@ -187,6 +151,34 @@ HostStatus openError(int error, bool creating) {
     default:
       return HostStatus::DeviceError;
   }
+}
+
+// The entries of a host directory, "." and ".." left out. An unreadable
+// directory lists nothing; status tells why.
+HostStatus listDirectory(const std::string& directory, std::vector<HostEntry>& entries) {
+  entries.clear();
+  DIR* dir = hostOpenDirectory(directory.empty() ? "/" : directory.c_str());
+  // A directory opens as a file is created: a missing one is a path not
+  // found.
+  if (dir == nullptr) return openError(errno, true);
+  for (;;) {
+    errno = 0;
+    const dirent* entry = hostReadDirectory(dir);
+    if (entry == nullptr) break;
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    // The kind is asked for by name when it matters, links followed.
+    entries.push_back({std::string(name), std::nullopt});
+  }
+  const int error = errno;
+  ::closedir(dir);
+  if (error != 0) {
+    // A listing cut short could hide the entry that a name matches, or
+    // make an ambiguous name look unique: it lists nothing.
+    entries.clear();
+    return HostStatus::DeviceError;
+  }
+  return HostStatus::Ok;
 }
 
 HostStatus transferError(int error) {
@@ -333,23 +325,28 @@ std::optional<std::string> root(const NormalizedName&) { return std::string{}; }
 bool lookupIgnoresCase() { return false; }
 bool namesDevice(std::string_view) { return false; }
 
-std::optional<EntryFacts> factsOf(const std::string& path) {
+EntryLookup factsOf(const std::string& path) {
+  EntryLookup found;
   struct stat info;
-  if (!statPath(path, info)) return std::nullopt;
-  return EntryFacts{S_ISDIR(info.st_mode), S_ISREG(info.st_mode), true};
+  if (statPath(path, info, found.hostError)) {
+    found.facts = EntryFacts{S_ISDIR(info.st_mode), S_ISREG(info.st_mode), true};
+  }
+  return found;
 }
 
 HostStatus list(const std::string& directory, std::vector<HostEntry>& entries) {
   return listDirectory(directory, entries);
 }
 
-void describe(const std::string& path, ResolvedFile& out) {
+std::string describe(const std::string& path, ResolvedFile& out) {
   struct stat info;
-  if (!statPath(path, info)) return;
+  std::string error;
+  if (!statPath(path, info, error)) return error;
   out.exists = true;
   out.regular = S_ISREG(info.st_mode);
   out.identity = identityOf(info);
   out.readOnly = (info.st_mode & S_IWUSR) == 0;
+  return {};
 }
 
 HostStatus openExisting(const ResolvedFile& file, bool output, int& fd) {

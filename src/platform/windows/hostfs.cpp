@@ -97,13 +97,45 @@ windows::TargetFacts targetOf(const std::string& path) {
   return target;
 }
 
-// The attributes of an entry, those of a link's target for a link.
-std::optional<DWORD> attributesOf(const std::string& path) {
+// The host's words for an error code ("Access is denied"), without the
+// full stop and line end of the system's text.
+std::string errorText(DWORD error) {
+  wchar_t* text = nullptr;
+  const DWORD length = ::FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<wchar_t*>(&text),
+      0, nullptr);
+  std::string said = length > 0 ? windows::narrow(std::wstring_view(text, length))
+                                : "error " + std::to_string(error);
+  if (text != nullptr) ::LocalFree(text);
+  while (!said.empty() &&
+         (said.back() == '\n' || said.back() == '\r' || said.back() == '.' || said.back() == ' ')) {
+    said.pop_back();
+  }
+  return said;
+}
+
+// The attributes of an entry, those of a link's target for a link. When
+// there are none, error holds the host's words for why, unless it is that
+// there is no such entry (or no such directory, or no name the host can hold).
+std::optional<DWORD> attributesOf(const std::string& path, std::string& error) {
+  DWORD failure = ERROR_SUCCESS;
+  std::optional<DWORD> attributes;
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (!::GetFileAttributesExW(hostCall(path).c_str(), GetFileExInfoStandard, &data)) {
-    return std::nullopt;
+    failure = ::GetLastError();
+  } else {
+    attributes = windows::followedAttributes(data.dwFileAttributes, [&] {
+      const windows::TargetFacts target = targetOf(path);
+      failure = target.error;
+      return target;
+    });
   }
-  return windows::followedAttributes(data.dwFileAttributes, [&] { return targetOf(path); });
+  if (!attributes && failure != ERROR_FILE_NOT_FOUND && failure != ERROR_PATH_NOT_FOUND &&
+      failure != ERROR_INVALID_NAME) {
+    error = errorText(failure);
+  }
+  return attributes;
 }
 
 // The device names that every directory holds: CON, PRN, AUX, NUL, COM1 to
@@ -329,23 +361,7 @@ HostStatus writeBlock(int fd, const char* data, std::size_t size, std::size_t& w
 
 bool isWindowsHost() { return true; }
 
-std::string hostErrorText() {
-  const DWORD error = ::GetLastError();
-  wchar_t* text = nullptr;
-  const DWORD length = ::FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, error, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<wchar_t*>(&text),
-      0, nullptr);
-  std::string said = length > 0 ? windows::narrow(std::wstring_view(text, length))
-                                : "error " + std::to_string(error);
-  if (text != nullptr) ::LocalFree(text);
-  // The system's text ends in a full stop and a line end.
-  while (!said.empty() &&
-         (said.back() == '\n' || said.back() == '\r' || said.back() == '.' || said.back() == ' ')) {
-    said.pop_back();
-  }
-  return said;
-}
+std::string hostErrorText() { return errorText(::GetLastError()); }
 
 HostStatus closeFile(int fd) {
   if (::CloseHandle(toHandle(fd))) return HostStatus::Ok;
@@ -374,18 +390,22 @@ std::optional<std::string> root(const NormalizedName& name) {
 bool lookupIgnoresCase() { return true; }
 bool namesDevice(std::string_view dosName) { return isDeviceName(dosName); }
 
-std::optional<EntryFacts> factsOf(const std::string& path) {
-  const auto attributes = attributesOf(path);
-  if (!attributes) return std::nullopt;
-  return factsFrom(*attributes);
+EntryLookup factsOf(const std::string& path) {
+  EntryLookup found;
+  if (const auto attributes = attributesOf(path, found.hostError)) {
+    found.facts = factsFrom(*attributes);
+  }
+  return found;
 }
 
 HostStatus list(const std::string& directory, std::vector<HostEntry>& entries) {
   return listDirectory(directory, entries);
 }
 
-void describe(const std::string& path, ResolvedFile& out) {
-  if (const auto attributes = attributesOf(path)) describeFrom(path, *attributes, out);
+std::string describe(const std::string& path, ResolvedFile& out) {
+  std::string error;
+  if (const auto attributes = attributesOf(path, error)) describeFrom(path, *attributes, out);
+  return error;
 }
 
 HostStatus openExisting(const ResolvedFile& file, bool output, int& fd) {
