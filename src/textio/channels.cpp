@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -24,8 +23,6 @@ using platform::HostStatus;
 constexpr char kCr = '\r';
 constexpr char kLf = '\n';
 constexpr char kEndMark = 0x1A;  // Ctrl-Z: the data of an input file ends here
-
-constexpr std::size_t kNotSearched = SIZE_MAX;
 
 // One channel. An input channel holds the block it is reading; an output
 // channel the bytes not yet in the file.
@@ -67,10 +64,9 @@ struct Channel {
   std::uint64_t written = 0;
   std::size_t count = 0;     // valid bytes in the buffer
   std::size_t position = 0;  // input: next byte to deliver
-  // Input: the first NUL of the block in the buffer at or after
-  // nulSearchedFrom (count when none); kNotSearched before the first look.
+  // Input: the first NUL of the block in the buffer at or after a position
+  // the reads have passed (count when none); stale once they pass it.
   std::size_t nextNul = 0;
-  std::size_t nulSearchedFrom = kNotSearched;
   // The buffer, made when the channel is first opened and kept for the
   // next file on the same channel: room for an input or an output block.
   std::unique_ptr<char[]> storage;
@@ -288,6 +284,13 @@ Channel& outputChannel(int channel, CallSite site) {
 
 // ---- Input ----------------------------------------------------------------
 
+// The first NUL of the block in the buffer from the read position on.
+void findNextNul(Channel& ch) {
+  const void* nul = std::memchr(ch.buffer + ch.position, '\0', ch.count - ch.position);
+  ch.nextNul = nul != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nul) - ch.buffer)
+                              : ch.count;
+}
+
 // Makes at least one byte of the data available in the buffer; false at the
 // end of the data (physical end or Ctrl-Z).
 bool refill(Channel& ch, CallSite site) {
@@ -312,7 +315,7 @@ bool refill(Channel& ch, CallSite site) {
     }
     ch.count = got;
     ch.position = 0;
-    ch.nulSearchedFrom = kNotSearched;
+    findNextNul(ch);
     if (got > 0) return true;
   }
   ch.dataRemains = false;
@@ -384,42 +387,6 @@ void appendWithoutNul(Text& text, const char* bytes, std::size_t n) {
     nul = static_cast<const char*>(std::memchr(bytes, '\0', static_cast<std::size_t>(end - bytes)));
   }
   text.append(bytes, static_cast<std::size_t>(end - bytes));
-}
-
-// Whether the bytes of the block from the read position up to `end` hold
-// no NUL.
-bool noNulBefore(Channel& ch, std::size_t end) {
-  if (ch.nextNul < ch.position || ch.nulSearchedFrom > ch.position) {
-    const char* from = ch.buffer + ch.position;
-    const void* nul = std::memchr(from, '\0', ch.count - ch.position);
-    ch.nextNul = nul != nullptr
-                     ? static_cast<std::size_t>(static_cast<const char*>(nul) - ch.buffer)
-                     : ch.count;
-    ch.nulSearchedFrom = ch.position;
-  }
-  return ch.nextNul >= end;
-}
-
-// A line that lies in the block whole, read in place: its CR and the byte
-// after it are in the block, neither the line nor that byte holds a NUL,
-// the line does not end in a LF (LF CR is text) and is not too long. True
-// with the line set and the position past it; false, having changed
-// nothing, for any other line.
-bool readLineInPlace(Channel& ch, std::string_view& line) {
-  const char* start = ch.buffer + ch.position;
-  const std::size_t rest = ch.count - ch.position;
-  const char* cr = static_cast<const char*>(std::memchr(start, kCr, rest));
-  if (cr == nullptr) return false;
-  const auto n = static_cast<std::size_t>(cr - start);
-  const std::size_t after = ch.position + n + 1;
-  if (after >= ch.count || n > kMaxTextLength || (n > 0 && start[n - 1] == kLf) ||
-      !noNulBefore(ch, after + 1)) {
-    return false;
-  }
-  line = std::string_view(start, n);
-  ch.position = after + (ch.buffer[after] == kLf ? 1 : 0);
-  ++ch.line;
-  return true;
 }
 
 void readLineFrom(Channel& ch, Text& line, CallSite site) {
@@ -757,12 +724,25 @@ void readLine(int channel, Text& line, CallSite site) {
 
 std::string_view readLineView(int channel, Text& spare, CallSite site) {
   Channel& ch = inputChannel(channel, site);
+  // In place: a line whose CR and the byte after it are in the block, with
+  // no NUL up to that byte, not ending in a LF (LF CR is text), not too long.
   if (ch.position < ch.count) {
     startRead(ch);
-    std::string_view line;
-    if (readLineInPlace(ch, line)) return line;
+    const char* start = ch.buffer + ch.position;
+    const auto* cr = static_cast<const char*>(std::memchr(start, kCr, ch.count - ch.position));
+    if (cr != nullptr) {
+      const auto n = static_cast<std::size_t>(cr - start);
+      const std::size_t after = ch.position + n + 1;
+      if (after < ch.count && ch.nextNul > after && n <= kMaxTextLength &&
+          (n == 0 || start[n - 1] != kLf)) {
+        ch.position = after + (ch.buffer[after] == kLf ? 1 : 0);
+        ++ch.line;
+        return {start, n};
+      }
+    }
   }
   reading(ch, nullptr, [&] { readLineFrom(ch, spare, site); });
+  if (ch.nextNul < ch.position) findNextNul(ch);
   return spare;
 }
 
