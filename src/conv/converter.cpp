@@ -824,11 +824,14 @@ void startSection(const Settings& settings, const ProfileHeader& header, Integer
 void convertSections(const Settings& settings, const ProfileHeader& header, RecordPlan& plan,
                      DataWarnings& warnings) {
   Integer section = 0;
-  Text line;
+  // Each line is read in place where it can be: a view of the data
+  // channel's buffer, or of spare, valid until the next read of the data.
+  Text spare;
+  std::string_view line;
   RecordHandOver record(kOutputChannel);
   bool dataEnded = false;
   while (!dataEnded && atEndOfFile(kDataChannel) == 0) {
-    readLine(kDataChannel, line);
+    line = readLineView(kDataChannel, spare);
     // Each blank line closes the file being written and advances the section
     // number; the next file starts at the next line that is not blank. Blank
     // lines at the end of the data end the conversion normally.
@@ -839,7 +842,7 @@ void convertSections(const Settings& settings, const ProfileHeader& header, Reco
         dataEnded = true;
         break;
       }
-      readLine(kDataChannel, line);
+      line = readLineView(kDataChannel, spare);
       if (!line.empty()) startSection(settings, header, section);
     }
     if (!dataEnded) writeRecordLine(line, plan, settings, record, warnings);
