@@ -951,10 +951,13 @@ struct Language {
   std::vector<std::string> environment;
 };
 
-#if !defined(__EMSCRIPTEN__)
 // A Japanese UTF-8 locale of the tests' own, made once with localedef
-// (LOCPATH), so that nothing needs to be installed system-wide.
+// (LOCPATH), so that nothing needs to be installed system-wide; the
+// WebAssembly host knows its locales by name and needs none.
 std::string japaneseLocalePath() {
+#if defined(__EMSCRIPTEN__)
+  return "";
+#else
   static const TempDir dir;
   static const bool made = [] {
     const std::string command = "localedef --no-warnings=ascii -i ja_JP -f UTF-8 '" +
@@ -963,18 +966,12 @@ std::string japaneseLocalePath() {
   }();
   EXPECT_TRUE(made) << "localedef cannot make ja_JP.UTF-8: run scripts/install-deps.sh (locales)";
   return dir.path().string();
-}
 #endif
+}
 
-// Under Node.js the program finds no catalogue yet (its own file there is
-// node's), so the WebAssembly build checks English alone.
 const std::vector<Language>& languages() {
-#if defined(__EMSCRIPTEN__)
-  static const std::vector<Language> all = {{"English", {}}};
-#else
   static const std::vector<Language> all = {
       {"English", {}}, {"Japanese", {"LOCPATH=" + japaneseLocalePath(), "LC_ALL=ja_JP.UTF-8"}}};
-#endif
   return all;
 }
 

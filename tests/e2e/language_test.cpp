@@ -20,6 +20,7 @@ namespace fs = std::filesystem;
 
 // The locales the runs use, made once with localedef in a directory of
 // their own (LOCPATH), so that nothing needs to be installed system-wide.
+// The WebAssembly host has no locale files: it knows its locales by name.
 class Locales {
  public:
   static const Locales& get() {
@@ -32,6 +33,7 @@ class Locales {
  private:
   Locales() {
     made_ = true;
+#if !defined(__EMSCRIPTEN__)
     for (const auto& [name, charmap] :
          {std::pair{"ja_JP.UTF-8", "UTF-8"}, std::pair{"ja_JP.SJIS", "SHIFT_JIS"},
           std::pair{"ja_JP.EUC-JP", "EUC-JP"}}) {
@@ -40,14 +42,19 @@ class Locales {
                                   "' >/dev/null 2>&1";
       if (std::system(command.c_str()) != 0 || !fs::exists(dir_.path() / name)) made_ = false;
     }
+#endif
   }
   TempDir dir_;
   bool made_ = false;
 };
 
-// UTF-8 text in another encoding, as iconv gives it.
-std::string encoded(const std::string& utf8, const char* encoding) {
-  const iconv_t cd = ::iconv_open(encoding, "UTF-8");
+// UTF-8 text in another encoding, as iconv gives it. The WebAssembly C
+// library's iconv knows CP932 as SHIFT_JIS, which is the same for this text.
+std::string encoded(const std::string& utf8, std::string encoding) {
+#if defined(__EMSCRIPTEN__)
+  if (encoding == "CP932") encoding = "SHIFT_JIS";
+#endif
+  const iconv_t cd = ::iconv_open(encoding.c_str(), "UTF-8");
   EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1)) << encoding;
   std::string in = utf8;
   std::string out(utf8.size() * 2 + 16, '\0');
@@ -192,6 +199,11 @@ TEST(Language, CatalogueBesideTheProgramOrInItsPrefixElseEnglish) {
     TempDir prefix;
     fs::create_directories(prefix.path() / "bin");
     fs::copy_file(tormexBinary(), prefix.path() / "bin/tormex");
+#if defined(__EMSCRIPTEN__)
+    // tormex.js reads the WebAssembly program of its own name beside it.
+    fs::copy_file(fs::path(tormexBinary()).replace_extension(".wasm"),
+                  prefix.path() / "bin/tormex.wasm");
+#endif
     if (layout.catalogue != nullptr) {
       fs::create_directories((prefix.path() / layout.catalogue).parent_path());
       fs::copy_file(builtCatalogue(), prefix.path() / layout.catalogue);

@@ -3,7 +3,9 @@
 # into a scratch prefix, without the network, and runs the `tormex` command
 # it gives: on a copy of examples/ (every byte of the console and of both
 # output files compared), with the working directory's TORMEX.MEM found
-# there and VELKA unset, and on a folder with no settings file (its status).
+# there and VELKA unset, and on a folder with no settings file (its status,
+# and its explanation in Japanese from the catalogue the package carries
+# beside tormex.js).
 #
 #   npm_test.sh TARBALL SOURCE_DIR
 set -u
@@ -38,6 +40,12 @@ status=0
 (cd "$scratch/empty" && env -u VELKA "$command" >console 2>errors </dev/null) || status=$?
 [ "$status" -ne 0 ] || fail "a folder without TORMEX.MEM ended with status 0"
 [ -s "$scratch/empty/errors" ] || fail "a folder without TORMEX.MEM gave no explanation"
+tar tzf "$tarball" | grep -qx 'package/locale/ja/LC_MESSAGES/tormex.mo' ||
+  fail "$tarball lacks locale/ja/LC_MESSAGES/tormex.mo"
+(cd "$scratch/empty" && env -u VELKA -u LANGUAGE -u LC_ALL -u LC_MESSAGES LANG=ja_JP.UTF-8 "$command" \
+  >console 2>errors.ja </dev/null) || true
+grep -q '^tormex: エラー: TORMEX.MEM はカレントディレクトリ ' "$scratch/empty/errors.ja" ||
+  fail "no Japanese explanation in a Japanese locale: $(cat "$scratch/empty/errors.ja")"
 
 [ "$failures" -eq 0 ] && echo "npm package: installed and converted the example"
 exit $((failures > 0))

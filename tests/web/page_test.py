@@ -5,8 +5,9 @@
 
 The example folder chosen and converted: the console's bytes and text, each
 downloaded output file and the zip of them compared with examples/expected;
-a failing case shows its report and explanation; a UTF-8 data file shows its
-warning; a large data file (BIG_MEGABYTES, 50 by default) converts with the
+a failing case shows its report and explanation, in Japanese on the
+Japanese page and in English on the English one; a UTF-8 data file shows
+its warning; a large data file (BIG_MEGABYTES, 50 by default) converts with the
 progress bar seen moving, and a second run of it is canceled; the page's
 words in both languages; no request but to file: and blob: URLs. Each step
 leaves a screenshot in ARTIFACT_DIR.
@@ -116,6 +117,15 @@ def wait_for_download(name, timeout=30):
     return None
 
 
+# The explanation of the failing case (the data file missing), in each
+# language of the page.
+missing_data = {
+    "ja": "tormex: TORMEX.MEM:2:1: エラー: テキストデータファイル \"SOKUTEI.TXT\" に当たるファイルが"
+          "ありません: SOKUTEI.TXT は存在しません\n",
+    "en": "tormex: TORMEX.MEM:2:1: error: the text data file \"SOKUTEI.TXT\" names no file: "
+          "SOKUTEI.TXT does not exist\n",
+}
+
 examples = source_dir / "examples"
 expected = examples / "expected"
 inputs = {p.name: p.read_bytes() for p in examples.iterdir() if p.is_file()}
@@ -170,15 +180,17 @@ try:
     # A failing case: the data file that the settings name is missing.
     failing = dict(inputs)
     del failing["SOKUTEI.TXT"]
+    failing_folder = folder_with("failing", failing)
     driver.refresh()
-    choose_folder(driver, folder_with("failing", failing))
+    choose_folder(driver, failing_folder)
     check("SOKUTEI.TXT" in text(driver, "missing"), "the missing data file is named")
     driver.find_element(By.ID, "convert").click()
     wait_for_end(driver, 60)
     shot(driver, "04-failing-case")
     check(state(driver) in ("statusFailed", "statusStopped"), f"the failing case's status: {state(driver)}")
     check(text(driver, "console").strip() != "", "the failing case's report on the console")
-    check(text(driver, "errors").strip() != "", "the failing case's explanation")
+    check(text(driver, "errors") == missing_data["ja"],
+          f"the failing case's explanation in Japanese: {text(driver, 'errors')!r}")
 
     # A UTF-8 data file: its warning.
     utf8 = dict(inputs)
@@ -188,7 +200,9 @@ try:
     driver.find_element(By.ID, "convert").click()
     wait_for_end(driver, 60)
     shot(driver, "05-utf8-warning")
-    check("UTF-8" in text(driver, "errors"), f"the UTF-8 warning: {text(driver, 'errors')!r}")
+    check(text(driver, "errors").startswith("tormex: SOKUTEI.TXT: 警告: ファイルは Shift-JIS ではなく "
+                                            "UTF-8 で書かれているようです"),
+          f"the UTF-8 warning in Japanese: {text(driver, 'errors')!r}")
 
     # A large data file: the bar moves during the run; a second run canceled.
     lines = [line for line in inputs["SOKUTEI.TXT"].split(b"\r\n") if line.strip()][:2]
@@ -237,6 +251,14 @@ try:
     WebDriverWait(driver, 20).until(lambda d: state(d) == "statusChoose")
     check(driver.find_element(By.ID, "convert").text == "Convert", "English for an English browser")
     shot(driver, "10-opened-en")
+    # The failing case explained in English.
+    choose_folder(driver, failing_folder)
+    driver.find_element(By.ID, "convert").click()
+    wait_for_end(driver, 60)
+    shot(driver, "11-failing-case-en")
+    check(state(driver) in ("statusFailed", "statusStopped"), f"the failing case's status: {state(driver)}")
+    check(text(driver, "errors") == missing_data["en"],
+          f"the failing case's explanation in English: {text(driver, 'errors')!r}")
 finally:
     driver.quit()
 

@@ -40,21 +40,6 @@ std::string environmentMessagesLocale() {
   });
 }
 
-std::string canonicalCharsetName(std::string_view name) {
-  std::string out;
-  for (const char c : name) {
-    if (c == '-' || c == '_') continue;
-    out += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-  }
-  return out;
-}
-
-bool isShiftJisCharset(std::string_view name) {
-  const std::string canonical = canonicalCharsetName(name);
-  return canonical == "SHIFTJIS" || canonical == "SJIS" || canonical == "CP932" ||
-         canonical == "WINDOWS31J" || canonical == "MSKANJI";
-}
-
 namespace {
 
 // The iconv name of the locale's encoding; empty where UTF-8 goes out as

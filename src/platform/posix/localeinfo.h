@@ -1,5 +1,6 @@
 // What the environment's locale says about text, asked without changing
-// the program's own locale.
+// the program's own locale. The WebAssembly host, a POSIX host without
+// locale files, answers the same questions its own way (web/localeinfo.cpp).
 #pragma once
 
 #include <optional>

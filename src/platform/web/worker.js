@@ -52,15 +52,31 @@ function tormexCollect(fd, sink) {
 }
 
 Module['noInitialRun'] = true;
+// The message catalogues are built into this script, in /tormex/locale
+// (cmake/web.cmake).
+Module['tormexProgramDirectory'] = '/tormex';
 Module['stdin'] = function () { return null; };
 Module['stdout'] = function () {};
 Module['stderr'] = function () {};
-Module['preRun'] = [function () {
-  for (var name of ['USER', 'LOGNAME', 'PATH', 'PWD', 'HOME', 'LANG', '_']) ENV[name] = undefined;
-}];
-
 var tormexRequest = null;
-var tormexReady = false;
+var tormexWaiting = false;
+
+// The program reads its environment once, when the runtime starts: the
+// start waits for the page's request, whose language sets LANG.
+function tormexTakeEnvironment() {
+  if (tormexRequest.lang) ENV['LANG'] = tormexRequest.lang;
+}
+// (The catalogues' files are made by a function already in preRun.)
+Module['preRun'] = Module['preRun'] || [];
+Module['preRun'].push(function () {
+  for (var name of ['USER', 'LOGNAME', 'PATH', 'PWD', 'HOME', 'LANG', '_']) ENV[name] = undefined;
+  if (tormexRequest) {
+    tormexTakeEnvironment();
+  } else {
+    tormexWaiting = true;
+    addRunDependency('tormex-request');
+  }
+});
 
 function tormexRun(request) {
   var files = request.files;
@@ -109,7 +125,6 @@ function tormexRun(request) {
   FS.mkdir('/work');
   for (var file of files) FS.symlink('/in/' + file.name, '/work/' + file.name);
   FS.chdir('/work');
-  if (request.lang) ENV['LANG'] = request.lang;
   var status = 255;
   Module['onExit'] = function (code) { status = code; };
   var started = Date.now();
@@ -142,11 +157,14 @@ function tormexRun(request) {
 }
 
 Module['onRuntimeInitialized'] = function () {
-  tormexReady = true;
-  if (tormexRequest) tormexRun(tormexRequest);
+  tormexRun(tormexRequest);
 };
 
 self.onmessage = function (event) {
   tormexRequest = event.data;
-  if (tormexReady) tormexRun(tormexRequest);
+  if (tormexWaiting) {
+    tormexWaiting = false;
+    tormexTakeEnvironment();
+    removeRunDependency('tormex-request');
+  }
 };

@@ -1,0 +1,22 @@
+// The spellings of character set names, shared by the POSIX host and the
+// WebAssembly one.
+#include "platform/posix/localeinfo.h"
+
+namespace tormex::platform::posix {
+
+std::string canonicalCharsetName(std::string_view name) {
+  std::string out;
+  for (const char c : name) {
+    if (c == '-' || c == '_') continue;
+    out += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  return out;
+}
+
+bool isShiftJisCharset(std::string_view name) {
+  const std::string canonical = canonicalCharsetName(name);
+  return canonical == "SHIFTJIS" || canonical == "SJIS" || canonical == "CP932" ||
+         canonical == "WINDOWS31J" || canonical == "MSKANJI";
+}
+
+}  // namespace tormex::platform::posix
