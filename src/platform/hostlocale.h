@@ -19,8 +19,9 @@ std::vector<std::string> messageLanguages();
 
 // The bytes of the compiled catalogue of a language: tormex.mo in
 // locale/LANGUAGE/LC_MESSAGES beside the program (the build tree, the
-// Windows zip), else in ../share/locale/LANGUAGE/LC_MESSAGES (an installed
-// prefix). Nothing when neither can be read.
+// Windows zip, the npm package; the page's worker holds its own), else in
+// ../share/locale/LANGUAGE/LC_MESSAGES (an installed prefix). Nothing when
+// neither can be read.
 std::optional<std::string> readMessageCatalogue(std::string_view language);
 
 // Whether standard error shows every character of the UTF-8 text as it is:

@@ -1,5 +1,5 @@
 // The POSIX side of the message language: gettext's reading of the
-// environment, and the catalogue found from the program's own file.
+// environment, and the catalogue found from the program's own directory.
 #include "platform/hostlocale.h"
 
 #include <fcntl.h>
@@ -12,17 +12,6 @@
 namespace tormex::platform {
 
 namespace {
-
-// The directory of the running program's file, or nothing.
-std::optional<std::string> programDirectory() {
-  std::string path(4096, '\0');
-  const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
-  if (n <= 0 || static_cast<std::size_t>(n) >= path.size()) return std::nullopt;
-  path.resize(static_cast<std::size_t>(n));
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return std::nullopt;
-  return path.substr(0, slash == 0 ? 1 : slash);
-}
 
 std::optional<std::string> readWholeFile(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -51,7 +40,7 @@ std::vector<std::string> messageLanguages() {
 }
 
 std::optional<std::string> readMessageCatalogue(std::string_view language) {
-  const auto directory = programDirectory();
+  const auto directory = posix::programDirectory();
   if (!directory) return std::nullopt;
   const std::string below = "/" + std::string(language) + "/LC_MESSAGES/tormex.mo";
   for (const char* locales : {"/locale", "/../share/locale"}) {

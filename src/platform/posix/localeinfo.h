@@ -1,6 +1,8 @@
 // What the environment's locale says about text, asked without changing
-// the program's own locale. The WebAssembly host, a POSIX host without
-// locale files, answers the same questions its own way (web/localeinfo.cpp).
+// the program's own locale, and where the program's message catalogues
+// are. The WebAssembly host, a POSIX host without locale files and without
+// a program file of its own, answers the same questions its own way
+// (web/localeinfo.cpp).
 #pragma once
 
 #include <optional>
@@ -33,5 +35,9 @@ std::string toLocaleEncoding(std::string_view utf8);
 
 // Whether toLocaleEncoding keeps every character of the text.
 bool localeEncodingShows(std::string_view utf8);
+
+// The directory of the running program's file (the catalogues are found
+// from there), or nothing.
+std::optional<std::string> programDirectory();
 
 }  // namespace tormex::platform::posix

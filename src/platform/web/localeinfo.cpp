@@ -27,6 +27,12 @@ EM_JS(int, engineKnowsLanguage, (const char* tag), {
     return 0;
   }
 });
+EM_JS(int, hostProgramDirectory, (char* out, int size), {
+  const directory = Module['tormexProgramDirectory'];
+  if (typeof directory !== 'string' || directory.length === 0) return 0;
+  stringToUTF8(directory, out, size);
+  return lengthBytesUTF8(directory);
+});
 // clang-format on
 
 enum class Charset { Ascii, Utf8, ShiftJis, EucJp };
@@ -163,6 +169,14 @@ bool localeEncodingShows(std::string_view utf8) {
   std::size_t lost = 0;
   encode(utf8, localeCharset(), lost);
   return lost == 0;
+}
+
+std::optional<std::string> programDirectory() {
+  std::string directory(4096, '\0');
+  const int n = hostProgramDirectory(directory.data(), static_cast<int>(directory.size()));
+  if (n <= 0 || static_cast<std::size_t>(n) >= directory.size()) return std::nullopt;
+  directory.resize(static_cast<std::size_t>(n));
+  return directory;
 }
 
 }  // namespace tormex::platform::posix

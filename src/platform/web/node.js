@@ -2,7 +2,7 @@
 // the .wasm beside this script is read through fs (no fetch of a file
 // path), the program sees the process's own environment (not emscripten's
 // fixed one), a standard handle is a terminal only when it is one, and the
-// message catalogues are looked for beside this script (hostlocale.cpp).
+// message catalogues are looked for beside this script (localeinfo.cpp).
 Module['wasmBinary'] = require('fs').readFileSync(__filename.replace(/\.js$/, '') + '.wasm');
 Module['tormexProgramDirectory'] = __dirname;
 Module['preRun'] = [function () {
