@@ -86,9 +86,10 @@ std::size_t sequenceLength(unsigned char lead) {
   return 1;
 }
 
-// The EUC-JP bytes of a CP932 character: the JIS X 0208 rows (lead bytes
-// 0x81 to 0x9F and 0xE0 to 0xEA, two rows each) and the half-width katakana;
-// nothing for the rows that CP932 adds beyond them.
+// The EUC-JP bytes of a CP932 character: the 94 rows of the double-byte
+// codes (lead bytes 0x81 to 0x9F and 0xE0 to 0xEA, two rows each; NEC's row
+// 13 among them, as eucJP-ms has it) and the half-width katakana; nothing
+// for the rows that CP932 adds beyond them.
 std::optional<std::string> eucJpOf(std::string_view cp932) {
   const auto lead = static_cast<unsigned char>(cp932[0]);
   if (cp932.size() == 1) {
