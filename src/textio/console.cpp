@@ -142,7 +142,7 @@ bool renderRedirected(ConsoleScreen& screen, std::string_view bytes, std::string
   while (i < bytes.size()) {
     const std::size_t end = runEnd(bytes, i);
     if (end > i) {
-      const std::string_view run = bytes.substr(i, end - i);
+      const std::string_view run(bytes.data() + i, end - i);  // i < end <= size
       out += run;
       std::size_t leads = 0;
       while (leads < run.size() &&
