@@ -516,8 +516,9 @@ class RecordHandOver {
 };
 
 template <class Item>  // Double or std::string_view
-std::size_t writePiece(const ColumnPlan& column, Item item, RecordHandOver& record,
-                       CallSite site = CallSite::current()) {
+[[gnu::always_inline]] inline std::size_t writePiece(const ColumnPlan& column, Item item,
+                                                     RecordHandOver& record,
+                                                     CallSite site = CallSite::current()) {
   if (column.formatTooLong) raiseFailure(FailureCode::IllegalFunctionCall, site);
   return record.writePiece(column.picture, item, site);
 }

@@ -189,6 +189,8 @@ PlannedPicture planPicture(std::string_view text) {
   p.width = detail::pictureFieldWidth(f);
   const char fill = f.asteriskFill ? '*' : ' ';
   p.frame = p.before + std::string(static_cast<std::size_t>(p.width), fill) + p.after;
+  p.frameLength = static_cast<std::uint32_t>(p.frame.size());
+  p.fieldEnd = static_cast<std::uint32_t>(p.before.size() + static_cast<std::size_t>(p.width));
   if (p.frame.size() <= PlannedPicture::kShortFrame) {
     std::memcpy(p.shortFrame.data(), p.frame.data(), p.frame.size());
   }

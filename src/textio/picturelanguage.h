@@ -98,6 +98,9 @@ struct PlannedPicture {
   // (padded with zeros), which is copied whole.
   static constexpr std::size_t kShortFrame = 16;
   std::array<char, kShortFrame> shortFrame{};
+  // The frame's length, and where in it the field ends.
+  std::uint32_t frameLength = 0;
+  std::uint32_t fieldEnd = 0;
   // Numbers: the sign of a number that is not negative.
   char plus = ' ';
   // Fixed form: 5^D and 10^D, and per sign (not negative, negative) the

@@ -274,17 +274,17 @@ inline void copyShort(char* to, const char* from, std::size_t n) {
 }
 
 // Appends the planned picture's frame (its literals with the field's fill
-// between them) and returns where the field starts.
-inline char* appendFrame(PieceBuffer& out, const PlannedPicture& p) {
+// between them) and returns where the field ends.
+[[gnu::always_inline]] inline char* appendFrame(PieceBuffer& out, const PlannedPicture& p) {
   char* frame = nullptr;
-  if (p.frame.size() <= PlannedPicture::kShortFrame) {
-    frame = out.extend(p.frame.size(), PlannedPicture::kShortFrame);
+  if (p.frameLength <= PlannedPicture::kShortFrame) {
+    frame = out.extend(p.frameLength, PlannedPicture::kShortFrame);
     std::memcpy(frame, p.shortFrame.data(), PlannedPicture::kShortFrame);
   } else {
-    frame = out.extend(p.frame.size());
-    std::memcpy(frame, p.frame.data(), p.frame.size());
+    frame = out.extend(p.frameLength);
+    std::memcpy(frame, p.frame.data(), p.frameLength);
   }
-  return frame + p.before.size();
+  return frame + p.fieldEnd;
 }
 
 // The general route for one item, into the buffer's spare text.
@@ -382,7 +382,7 @@ bool writeFixed(PieceBuffer& out, const PlannedPicture& p, Double value) {
     return units >= p.powerOf10 && writeFixedTooWide(out, p, negative, units);
   }
 
-  char* at = appendFrame(out, p) + p.width;
+  char* at = appendFrame(out, p);
   const char sign = negative ? '-' : p.plus;
   if (f.trailingSign != 0) *--at = sign;
   const std::uint64_t whole = pointAndDecimalsBefore(at, f, units);
@@ -412,7 +412,7 @@ bool writeExponent(PieceBuffer& out, const PlannedPicture& p, Double value) {
     power = r.exp - p.integerDigits;
   }
 
-  char* at = appendFrame(out, p) + p.width;
+  char* at = appendFrame(out, p);
   const char sign = value < 0 ? '-' : p.plus;
   if (f.trailingSign != 0) *--at = sign;
   at = exponentBefore(at, f, 'D', power);
@@ -466,7 +466,7 @@ std::optional<FailureCode> formatWithPicture(PieceBuffer& out, const PlannedPict
     return std::nullopt;
   }
   // The frame holds the spaces after a text that is shorter than the field.
-  char* const field = appendFrame(out, picture);
+  char* const field = appendFrame(out, picture) - picture.width;
   copyShort(field, text.data(), shownBytes(text, static_cast<std::size_t>(picture.width)));
   return std::nullopt;
 }
