@@ -819,11 +819,29 @@ TEST(Pictures, APlannedPictureWritesWhatTheGeneralRouteWrites) {
   }
   EXPECT_GE(compared, 3'000'000);
 
-  const std::string texts[] = {
-      "", "a", "abcdefghijklmnop", "\x93\x8c\x8b\x9e", "ab\x93\x8c\x8b\x9e", "\x81", "abc\x81"};
+  const std::string texts[] = {"",
+                               "a",
+                               "abcdefghijklmnop",
+                               "\x93\x8c\x8b\x9e",
+                               "ab\x93\x8c\x8b\x9e",
+                               "\x81",
+                               "abc\x81",
+                               "abcdefghijklmnopqrstuvwxyz 0123456789"};
   const std::string textPictures[] = {
-      "\"&        &\" ", "\"@\" ", "!",   "&  &",      "x&&y", "@@", "#.#", "\"!",
-      "&\x81",           "",       "abc", "&\x93\x8c&"};
+      "\"&        &\" ",
+      "\"@\" ",
+      "!",
+      "&  &",
+      "x&&y",
+      "@@",
+      "#.#",
+      "\"!",
+      "&\x81",
+      "",
+      "abc",
+      "&\x93\x8c&",
+      "a literal before the field @ and one after it",
+      "a literal before the field &                    & and after"};
   for (const std::string& text : textPictures) {
     const Picture picture = parsePicture(text);
     const PlannedPicture plan = planPicture(text);
