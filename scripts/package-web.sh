@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Makes tormex-<version>-web.zip from the page of a WebAssembly build tree:
 # the page's static files (index.html, its script, style sheet and the
-# program) in one folder tormex-<version>-web/, with README.md and the
-# copyright file. Prints the zip's path.
+# program) in one folder tormex-<version>-web/, with the licence (LICENSE
+# and the copyright file) and the READMEs in English and Japanese. Prints the zip's path.
 #
 #   scripts/package-web.sh [BUILD_DIR]   (default build-web)
 #   TORMEX_JOBS   parallel jobs of the build (default: the number of CPUs)
@@ -19,7 +19,7 @@ for f in index.html page.js style.css zip.js tormex-worker.js; do
   [ -f "$build/web/$f" ] || { echo "$build/web/$f is missing" >&2; exit 1; }
   cp "$build/web/$f" "$stage/$name/"
 done
-cp "$root/README.md" "$root/packaging/copyright" "$stage/$name/"
+cp "$root/LICENSE" "$root/README.md" "$root/README.ja.md" "$root/packaging/copyright" "$stage/$name/"
 # Every file with the same mode, whatever the umask of the checkout, and the
 # same time stamp (SOURCE_DATE_EPOCH, or the last commit's time), written in
 # UTC as a zip keeps local DOS times, so that the zip's bytes depend only on

@@ -130,7 +130,7 @@ if [ -f "$web" ]; then
   [ -z "$outside" ] || fail "the page's zip holds $outside outside tormex-$version-web/"
   unzip -q "$web" -d "$scratch/web"
   page=$scratch/web/tormex-$version-web
-  for f in index.html page.js style.css zip.js tormex-worker.js README.md copyright; do
+  for f in index.html page.js style.css zip.js tormex-worker.js LICENSE README.md README.ja.md copyright; do
     [ -f "$page/$f" ] || fail "the page's zip has no tormex-$version-web/$f"
   done
   grep -q '^License: Expat$' "$page/copyright" 2>/dev/null || fail "the page's zip: no Expat licence"
