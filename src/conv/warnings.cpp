@@ -32,19 +32,10 @@ void tellCounted(const Kind& kind, Words words) {
   }
 }
 
-// The text without the blanks around it, and the column where it starts.
+// A number's text without the blanks around it (those a reading skips
+// before the number, and trailing blanks), and the column where it starts.
 std::string_view withoutBlanks(std::string_view text, std::size_t& column) {
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const char c = text[start];
-    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
-      ++start;
-    } else if (isFullWidthSpace(text, start)) {
-      start += 2;
-    } else {
-      break;
-    }
-  }
+  const std::size_t start = blanksBeforeNumber(text);
   if (column > 0) column += start;
   text.remove_prefix(start);
   return text.substr(0, lengthWithoutTrailingBlanks(text, LoneLeadByte::IsKept));

@@ -574,6 +574,8 @@ constexpr std::size_t kFieldLookedAt = 255;
 
 }  // namespace
 
+std::size_t blanksBeforeNumber(std::string_view text) { return leadingBlanks(text); }
+
 NumberRead readNumber(std::string_view text, CallSite site) {
   // The rule skips the leading blanks itself: they matter only for where
   // the bytes looked at end.

@@ -51,6 +51,10 @@ struct NumberRead {
 NumberRead readNumber(std::string_view text, CallSite site = CallSite::current());
 NumberRead readFieldNumber(std::string_view text, CallSite site = CallSite::current());
 
+// The bytes of blanks that a number's text starts with, which a reading
+// skips: spaces, TABs, LFs, CRs and full-width spaces.
+std::size_t blanksBeforeNumber(std::string_view text);
+
 // " 7", " 0", "-32768".
 Text integerToText(Integer n);
 
