@@ -559,43 +559,25 @@ inline void appendOutput(Channel& ch, const char* bytes, std::size_t n, CallSite
   ch.count = n;
 }
 
-// Why the directories of a name do not resolve: the first that is missing,
-// or that is a file.
-std::string missingDirectory(const platform::NormalizedName& name) {
-  const platform::MissingDirectory missing = platform::findMissingDirectory(name);
-  if (missing.parent.empty() && missing.component.empty()) {
-    return tr("a directory of the name does not exist, or two host directories share its DOS name");
-  }
-  const std::string component = quoted(missing.component);
-  const std::string parent = pathForPeople(missing.parent);
-  switch (missing.kind) {
-    case platform::MissingDirectory::Kind::File:
-      return tr("{1} in {2} is a file, not a directory", {component, parent});
-    case platform::MissingDirectory::Kind::Ambiguous:
-      return tr("two or more directories in {1} have the DOS name {2}, and tormex never guesses",
-                {parent, component});
-    case platform::MissingDirectory::Kind::HostError:
-      return tr("the directory {1} cannot be read: the host said: {2}",
-                {parent, missing.hostError});
-    default:
-      return tr("the directory {1} has no directory {2}", {parent, component});
-  }
+// A channel number in range and a name that is not empty, before anything
+// else is looked at.
+void requireChannelAndName(std::string_view name, int channel, CallSite site) {
+  if (inRange(channel) && !name.empty()) return;
+  Failure failure{FailureCode::BadFileNameOrNumber, site};
+  if (name.empty()) failure.reason = tr("the name is empty");
+  throw failure;
 }
 
-}  // namespace
-
-void openChannel(std::string_view name, int channel, ChannelMode mode, CallSite site) {
-  const bool input = mode == ChannelMode::Input;
-  if (!inRange(channel) || name.empty()) {
-    Failure failure{FailureCode::BadFileNameOrNumber, site};
-    if (name.empty()) failure.reason = tr("the name is empty");
-    throw failure;
-  }
-  const platform::NormalizedName normalized = fullFileName(name, site);
-  // What the explanation of a refusal says: the file (its host path once it
-  // is known, else the name), what was done, and why.
+// An open under way, for the explanation of a refusal: the file (its host
+// path once it is known, else the name), what was done, and why.
+struct Opening {
+  std::string_view name;
+  const platform::NormalizedName& normalized;
+  bool input;
+  CallSite site;
   std::string hostPath;
-  const auto refuse = [&](FailureCode code, std::string_view reason) {
+
+  [[noreturn]] void refuse(FailureCode code, std::string_view reason) const {
     Failure failure{code, site};
     if (hostPath.empty()) {
       failure.addText(name);
@@ -606,66 +588,87 @@ void openChannel(std::string_view name, int channel, ChannelMode mode, CallSite 
         input ? tr("while opening it for reading") : tr("while opening it for writing");
     failure.reason = reason;
     throw failure;
-  };
-  // A name with wildcards stands for no single file.
-  if (normalized.hasWildcards)
-    refuse(FailureCode::BadFileName, tr("\"*\" and \"?\" stand for no single file"));
-  Channel& ch = table[static_cast<std::size_t>(channel)];
-  if (ch.open) raiseFailure(FailureCode::FileAlreadyOpen, site);
+  }
+};
 
+// The host file the name stands for, or the refusal when its directories do
+// not resolve.
+platform::ResolvedFile resolveForOpening(Opening& opening) {
   platform::ResolvedFile file;
-  const HostStatus resolved = platform::resolveFile(normalized, file);
-  if (resolved == HostStatus::PathNotFound)
-    refuse(FailureCode::PathNotFound, missingDirectory(normalized));
-  if (resolved != HostStatus::Ok)
-    refuse(openFailure(resolved), tr("the host said: {1}", {hostWords()}));
-  hostPath = file.hostPath;
+  const HostStatus resolved = platform::resolveFile(opening.normalized, file);
+  if (resolved == HostStatus::PathNotFound) {
+    std::string why = whyNoDirectory(opening.normalized);
+    if (why.empty()) {
+      why =
+          tr("a directory of the name does not exist, or two host directories share its DOS name");
+    }
+    opening.refuse(FailureCode::PathNotFound, why);
+  }
+  if (resolved != HostStatus::Ok) {
+    opening.refuse(openFailure(resolved), tr("the host said: {1}", {hostWords()}));
+  }
+  opening.hostPath = file.hostPath;
+  return file;
+}
 
-  // The same host file may be open on several channels only for input.
+// Refuses a file that this open may not take: one open already on another
+// channel (the same host file may be open on several channels only for
+// input), a DOS name of several host files, no ordinary file, or for input
+// a file that does not exist.
+void refuseUnopenable(const Opening& opening, const platform::ResolvedFile& file) {
   if (file.exists && !file.ambiguous) {
     for (const Channel& other : table) {
       if (!other.open) continue;
-      if (input && other.mode == ChannelMode::Input) continue;
+      if (opening.input && other.mode == ChannelMode::Input) continue;
       const bool same =
           other.identityKnown ? other.identity == file.identity : other.hostPath == file.hostPath;
       if (same) {
-        refuse(FailureCode::FileAlreadyOpen,
-               tr("the program has that file open already, as one of its inputs or outputs"));
+        opening.refuse(
+            FailureCode::FileAlreadyOpen,
+            tr("the program has that file open already, as one of its inputs or outputs"));
       }
     }
   }
-
   if (file.ambiguous) {
-    refuse(input ? FailureCode::FileNotFound : FailureCode::PathFileAccessError,
-           tr("two or more host files have this DOS name, and tormex never guesses"));
+    opening.refuse(opening.input ? FailureCode::FileNotFound : FailureCode::PathFileAccessError,
+                   tr("two or more host files have this DOS name, and tormex never guesses"));
   }
   if (file.exists && !file.regular) {
-    refuse(FailureCode::PathFileAccessError,
-           tr("it is a directory, a device or a pipe, not a file"));
+    opening.refuse(FailureCode::PathFileAccessError,
+                   tr("it is a directory, a device or a pipe, not a file"));
   }
-  if (input && !file.exists) {
-    refuse(FailureCode::FileNotFound,
-           file.hostError.empty()
-               ? tr("it does not exist")
-               : tr("the host said: {1}", {shownForPeople(file.hostError, TextKind::Host)}));
+  if (opening.input && !file.exists) {
+    opening.refuse(FailureCode::FileNotFound,
+                   file.hostError.empty() ? tr("it does not exist")
+                                          : tr("the host said: {1}",
+                                               {shownForPeople(file.hostError, TextKind::Host)}));
   }
+}
 
+// The host's handle on the file, opened for the channel's mode.
+int openHostFile(const Opening& opening, const platform::ResolvedFile& file) {
   int fd = -1;
   const HostStatus opened =
-      input ? platform::openForInput(file, fd) : platform::openForOutput(file, fd);
-  if (opened != HostStatus::Ok) {
-    if (!input && file.readOnly) {
-      refuse(openFailure(opened), platform::isWindowsHost()
-                                      ? tr("the file is read-only (its read-only attribute is set)")
-                                      : tr("the file is read-only (its owner-write bit is clear)"));
-    }
-    refuse(openFailure(opened), tr("the host said: {1}", {hostWords()}));
+      opening.input ? platform::openForInput(file, fd) : platform::openForOutput(file, fd);
+  if (opened == HostStatus::Ok) return fd;
+  if (!opening.input && file.readOnly) {
+    opening.refuse(openFailure(opened),
+                   platform::isWindowsHost()
+                       ? tr("the file is read-only (its read-only attribute is set)")
+                       : tr("the file is read-only (its owner-write bit is clear)"));
   }
+  opening.refuse(openFailure(opened), tr("the host said: {1}", {hostWords()}));
+}
 
+// The channel on the file just opened: its buffer made once, every read and
+// write position at the start.
+void startChannel(Channel& ch, ChannelMode mode, int fd, const platform::ResolvedFile& file,
+                  const platform::NormalizedName& normalized) {
   if (!ch.storage) {
     ch.storage = std::make_unique_for_overwrite<char[]>(kBufferSize);
     ch.buffer = ch.storage.get();
   }
+  const bool input = mode == ChannelMode::Input;
   ch.open = true;
   ch.mode = mode;
   ch.fd = fd;
@@ -686,8 +689,25 @@ void openChannel(std::string_view name, int channel, ChannelMode mode, CallSite 
   ch.bytesAfterLf = 0;
   ch.readStart = 0;
   ch.readPlaceKnown = false;
-  ch.replacePending = mode == ChannelMode::Output;
+  ch.replacePending = !input;
   ch.written = 0;
+}
+
+}  // namespace
+
+void openChannel(std::string_view name, int channel, ChannelMode mode, CallSite site) {
+  requireChannelAndName(name, channel, site);
+  const platform::NormalizedName normalized = fullFileName(name, site);
+  Opening opening{name, normalized, mode == ChannelMode::Input, site, {}};
+  // A name with wildcards stands for no single file.
+  if (normalized.hasWildcards) {
+    opening.refuse(FailureCode::BadFileName, tr("\"*\" and \"?\" stand for no single file"));
+  }
+  Channel& ch = table[static_cast<std::size_t>(channel)];
+  if (ch.open) raiseFailure(FailureCode::FileAlreadyOpen, site);
+  const platform::ResolvedFile file = resolveForOpening(opening);
+  refuseUnopenable(opening, file);
+  startChannel(ch, mode, openHostFile(opening, file), file, normalized);
 }
 
 void closeChannels(std::initializer_list<int> list, CallSite site) {

@@ -86,6 +86,25 @@ Text findFirstFile(std::string_view fileSpec, CallSite site) {
   return platform::findFirstMatch(fullFileName(fileSpec, site));
 }
 
+std::string whyNoDirectory(const platform::NormalizedName& name) {
+  const platform::MissingDirectory missing = platform::findMissingDirectory(name);
+  if (missing.parent.empty()) return {};
+  const std::string component = quotedForPeople(missing.component);
+  const std::string parent = pathForPeople(missing.parent);
+  switch (missing.kind) {
+    case platform::MissingDirectory::Kind::File:
+      return tr("{1} in {2} is a file, not a directory", {component, parent});
+    case platform::MissingDirectory::Kind::Ambiguous:
+      return tr("two or more directories in {1} have the DOS name {2}, and tormex never guesses",
+                {parent, component});
+    case platform::MissingDirectory::Kind::HostError:
+      return tr("the directory {1} cannot be read: the host said: {2}",
+                {parent, shownForPeople(missing.hostError, TextKind::Host)});
+    default:
+      return tr("the directory {1} has no directory {2}", {parent, component});
+  }
+}
+
 std::string whyNoFile(std::string_view fileSpec) {
   platform::NormalizedName name;
   if (platform::fullFormOnHost(fileSpec, name) != platform::NameStatus::Ok) {
@@ -94,24 +113,9 @@ std::string whyNoFile(std::string_view fileSpec) {
   }
   platform::ResolvedFile file;
   if (platform::resolveFile(name, file) != platform::HostStatus::Ok) {
-    const platform::MissingDirectory missing = platform::findMissingDirectory(name);
-    const std::string component = quotedForPeople(missing.component);
-    const std::string parent = pathForPeople(missing.parent);
-    switch (missing.kind) {
-      case platform::MissingDirectory::Kind::File:
-        return tr("{1} in {2} is a file, not a directory", {component, parent});
-      case platform::MissingDirectory::Kind::Ambiguous:
-        return tr("two or more directories in {1} have the DOS name {2}, and tormex never guesses",
-                  {parent, component});
-      case platform::MissingDirectory::Kind::HostError:
-        return tr("the directory {1} cannot be read: the host said: {2}",
-                  {parent, shownForPeople(missing.hostError, TextKind::Host)});
-      default:
-        if (missing.parent.empty()) {
-          return tr("a directory of {1} does not exist on the host", {forPeople(name.text)});
-        }
-        return tr("the directory {1} has no directory {2}", {parent, component});
-    }
+    const std::string why = whyNoDirectory(name);
+    if (!why.empty()) return why;
+    return tr("a directory of {1} does not exist on the host", {forPeople(name.text)});
   }
   const std::string path = pathForPeople(file.hostPath);
   if (file.ambiguous) {

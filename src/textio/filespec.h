@@ -19,6 +19,11 @@ std::string refusalForPeople(const platform::NameRefusal& refusal);
 platform::NormalizedName fullFileName(std::string_view fileSpec,
                                       CallSite site = CallSite::current());
 
+// For an explanation of a name whose directories do not resolve: the first
+// directory that is missing, is a file, has a DOS name that two host
+// directories share, or cannot be read; empty when the host finds each.
+std::string whyNoDirectory(const platform::NormalizedName& name);
+
 // For an explanation of a name that matches no file: the host path that was
 // looked at and why it is no file ("/data/SOKUTEI.TXT does not exist").
 std::string whyNoFile(std::string_view fileSpec);
