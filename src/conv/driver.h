@@ -78,8 +78,8 @@ void runDriver();
 // (--help, -h, /?) and the version (--version, -V) are written to standard
 // output, and the exit status is returned. A long option it does not have
 // (--hlep) gets the usage on standard error and exit status 2. Other
-// arguments are ignored, as they always were, with one line on standard
-// error; nothing is returned then, and the conversion runs.
+// arguments (DOS batch files may pass some) are ignored, with one line on
+// standard error; nothing is returned then, and the conversion runs.
 std::optional<int> answerArguments(std::span<const std::string_view> arguments);
 
 }  // namespace tormex

@@ -49,8 +49,10 @@ std::string programPathForPeople(std::string_view cp932);
 // A count with a comma between thousands: "30,000".
 std::string countForPeople(unsigned long long n);
 
-// A number in at most seven significant digits, about what a Single holds,
-// the shorter form of fixed and exponent: "4", "0.5", "1e+10", "0.3333333".
+// A number in at most seven significant digits (about what a Single holds),
+// rounded there and without trailing zeros; in exponent form below 0.0001
+// and from 10,000,000 on, else in fixed form: "4", "0.5", "0.3333333",
+// "1000000", "1e+10".
 std::string numberForPeople(double x);
 
 }  // namespace tormex
