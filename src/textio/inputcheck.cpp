@@ -27,29 +27,11 @@ bool readsAsUtf8(std::string_view bytes, bool wholeFile) {
       ++i;
       continue;
     }
-    std::size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-      length = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      length = 3;
-      if (c == 0xE0) low = 0xA0;   // no overlong form
-      if (c == 0xED) high = 0x9F;  // no surrogate
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      length = 4;
-      if (c == 0xF0) low = 0x90;
-      if (c == 0xF4) high = 0x8F;
-    } else {
-      return false;
-    }
-    for (std::size_t k = 1; k < length; ++k) {
-      if (i + k >= bytes.size()) return !wholeFile && multiByte;
-      const auto next = static_cast<unsigned char>(bytes[i + k]);
-      if (k == 1 ? (next < low || next > high) : (next & 0xC0) != 0x80) return false;
-    }
-    if (length >= 3) multiByte = true;
-    i += length;
+    const Utf8Character character = utf8CharacterAt(bytes.substr(i));
+    if (character.cut) return !wholeFile && multiByte;
+    if (character.length == 0) return false;
+    if (character.length >= 3) multiByte = true;
+    i += character.length;
   }
   return multiByte;
 }

@@ -29,42 +29,6 @@ void appendEscaped(std::string& out, unsigned char c) {
   }
 }
 
-// The length of the one UTF-8 character at the start of bytes, and its code
-// point; 0 when the bytes start with none.
-std::size_t utf8Character(std::string_view bytes, char32_t& code) {
-  const auto c = static_cast<unsigned char>(bytes[0]);
-  std::size_t length = 0;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (c < 0x80) {
-    code = c;
-    return 1;
-  }
-  if (c >= 0xC2 && c <= 0xDF) {
-    length = 2;
-    code = c & 0x1Fu;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    length = 3;
-    code = c & 0x0Fu;
-    if (c == 0xE0) low = 0xA0;   // no overlong form
-    if (c == 0xED) high = 0x9F;  // no surrogate
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    length = 4;
-    code = c & 0x07u;
-    if (c == 0xF0) low = 0x90;
-    if (c == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (bytes.size() < length) return 0;
-  for (std::size_t k = 1; k < length; ++k) {
-    const auto next = static_cast<unsigned char>(bytes[k]);
-    if (k == 1 ? (next < low || next > high) : (next & 0xC0) != 0x80) return 0;
-    code = (code << 6) | (next & 0x3Fu);
-  }
-  return length;
-}
-
 // Characters that a terminal takes as orders or that would break or
 // reorder the line: C0 and C1 controls, DEL, the line and paragraph
 // separators and the bidirectional controls.
@@ -90,20 +54,18 @@ Character nextCharacter(std::string_view bytes, std::size_t i, TextKind kind) {
   std::string utf8;
   std::size_t length = 1;
   if (kind == TextKind::Host) {
-    char32_t code = 0;
-    length = utf8Character(bytes.substr(i), code);
-    if (length == 0 || isControl(code)) return {};
-    return {std::string(bytes.substr(i, length)), length};
+    const Utf8Character character = utf8CharacterAt(bytes.substr(i));
+    if (character.length == 0 || isControl(character.code)) return {};
+    return {std::string(bytes.substr(i, character.length)), character.length};
   }
   length = platform::isLeadByte(c) && i + 1 < bytes.size() &&
                    platform::isTrailByte(static_cast<unsigned char>(bytes[i + 1]))
                ? 2
                : 1;
   utf8 = platform::programToHost(bytes.substr(i, length));
-  char32_t code = 0;
   // U+FFFD is what some hosts give for bytes without a character.
-  if (utf8.empty() || utf8Character(utf8, code) != utf8.size() || code == 0xFFFD ||
-      isControl(code)) {
+  const Utf8Character character = utf8.empty() ? Utf8Character{} : utf8CharacterAt(utf8);
+  if (character.length != utf8.size() || character.code == 0xFFFD || isControl(character.code)) {
     // A pair with no character: each byte escaped.
     return {{}, length};
   }
@@ -149,6 +111,38 @@ std::string between(const std::string& shown) {
 }
 
 }  // namespace
+
+Utf8Character utf8CharacterAt(std::string_view bytes) {
+  const auto c = static_cast<unsigned char>(bytes[0]);
+  if (c < 0x80) return {1, c, false};
+  std::size_t length = 0;
+  char32_t code = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (c >= 0xC2 && c <= 0xDF) {
+    length = 2;
+    code = c & 0x1Fu;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    length = 3;
+    code = c & 0x0Fu;
+    if (c == 0xE0) low = 0xA0;   // no overlong form
+    if (c == 0xED) high = 0x9F;  // no surrogate
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    length = 4;
+    code = c & 0x07u;
+    if (c == 0xF0) low = 0x90;
+    if (c == 0xF4) high = 0x8F;
+  } else {
+    return {};
+  }
+  for (std::size_t k = 1; k < length; ++k) {
+    if (k >= bytes.size()) return {0, 0, true};
+    const auto next = static_cast<unsigned char>(bytes[k]);
+    if (k == 1 ? (next < low || next > high) : (next & 0xC0) != 0x80) return {};
+    code = (code << 6) | (next & 0x3Fu);
+  }
+  return {length, code, false};
+}
 
 std::string quoted(std::string_view bytes, TextKind kind) {
   std::size_t end = 0;

@@ -12,6 +12,17 @@ namespace tormex {
 // template, the data, environment values: CP932), or a host path (UTF-8).
 enum class TextKind { Program, Host };
 
+// The UTF-8 character at the start of bytes (not empty): its length (1 to
+// 4 bytes) and code point. Length 0: no character starts there, an
+// overlong form or a surrogate included; cut is set when the bytes end
+// inside a character whose bytes are right so far.
+struct Utf8Character {
+  std::size_t length = 0;
+  char32_t code = 0;
+  bool cut = false;
+};
+Utf8Character utf8CharacterAt(std::string_view bytes);
+
 // At most this many bytes of a text are shown; a longer one is cut on a
 // character's boundary.
 inline constexpr std::size_t kShownTextBytes = 60;
