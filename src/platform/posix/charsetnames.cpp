@@ -1,6 +1,8 @@
-// The spellings of character set names, shared by the POSIX host and the
+// The spellings of character set names, and the terminal's character set
+// that the locale's names give, shared by the POSIX host and the
 // WebAssembly one.
 #include "platform/posix/localeinfo.h"
+#include "platform/terminal.h"
 
 namespace tormex::platform::posix {
 
@@ -20,3 +22,13 @@ bool isShiftJisCharset(std::string_view name) {
 }
 
 }  // namespace tormex::platform::posix
+
+namespace tormex::platform {
+
+TerminalCharset terminalCharset() {
+  const auto codeset = posix::environmentCodeset();
+  return codeset && posix::isShiftJisCharset(*codeset) ? TerminalCharset::ShiftJis
+                                                       : TerminalCharset::Utf8;
+}
+
+}  // namespace tormex::platform

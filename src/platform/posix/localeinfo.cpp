@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <clocale>
 
+#include "platform/codepage.h"
+
 namespace tormex::platform::posix {
 
 namespace {
@@ -71,15 +73,6 @@ const LocaleEncoding& localeEncoding() {
 
 const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
 
-// The length of the UTF-8 sequence that starts with lead (1 for a byte
-// that starts none).
-std::size_t sequenceLength(unsigned char lead) {
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  if (lead >= 0xE0) return lead <= 0xEF ? 3 : 1;
-  if (lead >= 0xC2) return 2;
-  return 1;
-}
-
 // Converts with iconv; each character that does not convert is "?" and
 // counted in lost.
 std::string convert(std::string_view utf8, const std::string& to, std::size_t& lost) {
@@ -101,7 +94,7 @@ std::string convert(std::string_view utf8, const std::string& to, std::size_t& l
     out.append(buffer, sizeof buffer - outLeft);
     if (done == static_cast<std::size_t>(-1) && errno != E2BIG) {
       const std::size_t skip =
-          std::min(sequenceLength(static_cast<unsigned char>(*inPointer)), inLeft);
+          std::min(utf8SequenceLength(static_cast<unsigned char>(*inPointer)), inLeft);
       inPointer += skip;
       inLeft -= skip;
       out += '?';

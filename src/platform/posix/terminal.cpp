@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "platform/posix/localeinfo.h"
 
 namespace tormex::platform {
 
@@ -13,12 +12,6 @@ namespace {
 const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
 
 }  // namespace
-
-TerminalCharset terminalCharset() {
-  const auto codeset = posix::environmentCodeset();
-  return codeset && posix::isShiftJisCharset(*codeset) ? TerminalCharset::ShiftJis
-                                                       : TerminalCharset::Utf8;
-}
 
 TerminalEncoder::TerminalEncoder(TerminalCharset charset, bool takesSequences)
     : charset_(charset), takesSequences_(takesSequences), host_(nullptr) {

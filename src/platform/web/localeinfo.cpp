@@ -77,15 +77,6 @@ Charset localeCharset() {
   return charset;
 }
 
-// The length of the UTF-8 sequence that starts with lead (1 for a byte
-// that starts none).
-std::size_t sequenceLength(unsigned char lead) {
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  if (lead >= 0xE0) return lead <= 0xEF ? 3 : 1;
-  if (lead >= 0xC2) return 2;
-  return 1;
-}
-
 // The EUC-JP bytes of a CP932 character: the 94 rows of the double-byte
 // codes (lead bytes 0x81 to 0x9F and 0xE0 to 0xEA, two rows each; NEC's row
 // 13 among them, as eucJP-ms has it) and the half-width katakana; nothing
@@ -124,7 +115,7 @@ std::string encode(std::string_view utf8, Charset charset, std::size_t& lost) {
   std::string out;
   while (!utf8.empty()) {
     const std::size_t n =
-        std::min(sequenceLength(static_cast<unsigned char>(utf8[0])), utf8.size());
+        std::min(utf8SequenceLength(static_cast<unsigned char>(utf8[0])), utf8.size());
     std::optional<std::string> bytes = hostToProgram(utf8.substr(0, n));
     if (bytes && charset == Charset::EucJp) bytes = eucJpOf(*bytes);
     if (bytes) {

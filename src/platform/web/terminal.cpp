@@ -6,15 +6,8 @@
 #include <string>
 
 #include "platform/codepage.h"
-#include "platform/posix/localeinfo.h"
 
 namespace tormex::platform {
-
-TerminalCharset terminalCharset() {
-  const auto codeset = posix::environmentCodeset();
-  return codeset && posix::isShiftJisCharset(*codeset) ? TerminalCharset::ShiftJis
-                                                       : TerminalCharset::Utf8;
-}
 
 TerminalEncoder::TerminalEncoder(TerminalCharset charset, bool takesSequences)
     : charset_(charset), takesSequences_(takesSequences), host_(nullptr) {}
