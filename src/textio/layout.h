@@ -34,19 +34,10 @@ struct NumberText {
   std::string_view view() const { return {bytes, static_cast<std::size_t>(length)}; }
 };
 
-// Writes the last `count` digits of x ending at end, two at a time.
+// Writes the last `count` digits of x ending at end, two at a time;
+// returns what is left of x, x / 10^count.
 template <class Unsigned>
-void writeDigitPairsBefore(char* end, Unsigned x, int count) {
-  for (; count >= 2; count -= 2) {
-    end -= 2;
-    std::memcpy(end, &kDigitPairs[2 * (x % 100)], 2);
-    x /= 100;
-  }
-  if (count == 1) end[-1] = static_cast<char>('0' + x % 10);
-}
-
-// The same, returning what is left of x: x / 10^count.
-inline std::uint64_t lastDigitsBefore(char* end, std::uint64_t x, int count) {
+inline Unsigned lastDigitsBefore(char* end, Unsigned x, int count) {
   for (; count >= 2; count -= 2) {
     end -= 2;
     std::memcpy(end, &kDigitPairs[2 * (x % 100)], 2);
@@ -59,12 +50,13 @@ inline std::uint64_t lastDigitsBefore(char* end, std::uint64_t x, int count) {
   return x;
 }
 
-// The same in 32 bits when x fits, which is cheaper.
+// Writes the last `count` digits of x ending at end, in 32 bits when x
+// fits, which is cheaper.
 inline void writeDigitsBefore(char* end, std::uint64_t x, int count) {
   if (x <= UINT32_MAX) {
-    writeDigitPairsBefore(end, static_cast<std::uint32_t>(x), count);
+    lastDigitsBefore(end, static_cast<std::uint32_t>(x), count);
   } else {
-    writeDigitPairsBefore(end, x, count);
+    lastDigitsBefore(end, x, count);
   }
 }
 
