@@ -1,12 +1,20 @@
-// The console's rendering for a terminal over arbitrary bytes, written in
-// pieces so that a double-byte character can be split between two writes.
-// The first byte picks the terminal's character set (even: UTF-8, odd:
-// Shift-JIS) and the length of the pieces; the rest is the console text.
-// What must hold for what reaches the terminal: no control byte but CR LF,
+// The console's rendering over arbitrary bytes, written in pieces so that a
+// double-byte character can be split between two writes. The first byte
+// picks the screen (below 128 a terminal: even UTF-8, odd Shift-JIS; from
+// 128 on a redirected output) and the length of the pieces; the rest is the
+// console text.
+//
+// Terminal: what must hold for what reaches it: no control byte but CR LF,
 // BEL and the cursor and clear sequences (ESC [ H, ESC [ 2 J, ESC [ A/B/C/D);
 // on a UTF-8 terminal valid UTF-8 without C1 controls; and, followed by a
 // model of the screen that reads only those bytes, no character drawn past
 // column 80, and the renderer's own column the model's after every write.
+//
+// Redirected: every piece (every other one, or each one when the first
+// byte is odd) is written as a line with its line end, once through the
+// plain line's route and once through the general one, the others as text;
+// after every write both screens and what they wrote must be those of a
+// model that takes the bytes one at a time.
 #include <string>
 #include <string_view>
 
@@ -118,11 +126,103 @@ struct ScreenModel {
   }
 };
 
+// A redirected output byte by byte: every byte goes out as it is, CR and
+// LF each as CR LF; a lead byte waits for the next byte, and the pair, or
+// the lead byte alone, moves the column when the next byte comes.
+struct ByteModel {
+  std::string out;
+  int column = 1;
+  int pendingLead = -1;
+
+  void write(std::string_view bytes) {
+    for (const char ch : bytes) {
+      const auto c = static_cast<unsigned char>(ch);
+      if (pendingLead >= 0) {
+        pendingLead = -1;
+        ++column;
+        if (platform::isTrailByte(c)) {
+          out += ch;
+          ++column;
+          continue;
+        }
+      }
+      if (c == '\r' || c == '\n') {
+        out += "\r\n";
+        column = 1;
+      } else if (c == '\t') {
+        out += ch;
+        column = ((column - 1) / 8 + 1) * 8 + 1;
+      } else {
+        out += ch;
+        if (platform::isLeadByte(c)) {
+          pendingLead = c;
+        } else {
+          ++column;
+        }
+      }
+    }
+  }
+
+  // A line, and the line end of a write of an empty text with a line end.
+  void writeLine(std::string_view bytes) {
+    write(bytes);
+    if (column > kWidth) write("\r");
+    write("\r");
+  }
+};
+
+// The general route of a line: the text, then one CR or two.
+void renderLine(ConsoleScreen& screen, std::string_view bytes, std::string& out) {
+  renderConsoleText(screen, bytes, out);
+  if (screen.column > kWidth) renderConsoleText(screen, "\r", out);
+  renderConsoleText(screen, "\r", out);
+}
+
+void checkRedirected(std::string_view text, std::size_t piece, bool everyPieceALine) {
+  ConsoleScreen general;
+  ConsoleScreen plain;
+  ByteModel model;
+  std::string generalOut;
+  std::string plainOut;
+  for (std::size_t at = 0, k = 0; at < text.size(); at += piece, ++k) {
+    const std::string_view bytes = text.substr(at, piece);
+    if (everyPieceALine || k % 2 == 1) {
+      model.writeLine(bytes);
+      renderLine(general, bytes, generalOut);
+      std::string room(bytes.size() + 4, '\0');
+      const ConsoleScreen before = plain;
+      const std::size_t length = renderPlainLine(plain, bytes, room.data());
+      const bool isPlain = !bytes.empty() && bytes.find_first_of("\r\n\t") == bytes.npos;
+      FUZZ_CHECK((length != 0) == isPlain);
+      if (length != 0) {
+        FUZZ_CHECK(length == bytes.size() + 2 || length == bytes.size() + 4);
+        plainOut.append(room.data(), length);
+      } else {
+        FUZZ_CHECK(plain.column == before.column && plain.pendingLead == before.pendingLead);
+        renderLine(plain, bytes, plainOut);
+      }
+    } else {
+      model.write(bytes);
+      renderConsoleText(general, bytes, generalOut);
+      renderConsoleText(plain, bytes, plainOut);
+    }
+    FUZZ_CHECK(generalOut == model.out && plainOut == model.out);
+    FUZZ_CHECK(general.column == model.column && plain.column == model.column);
+    FUZZ_CHECK(general.pendingLead == model.pendingLead && plain.pendingLead == model.pendingLead);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   if (size > 4096) return -1;
+  if (data[0] >= 128) {
+    // Pieces up to 190 bytes, so that lines pass column 80.
+    const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
+    checkRedirected(text, 1 + data[0] / 2 % 64 * 3, data[0] % 2 == 1);
+    return 0;
+  }
   const bool utf8 = data[0] % 2 == 0;
   const std::size_t piece = 1 + data[0] / 2 % 64;
   const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);

@@ -875,6 +875,14 @@ void writeBytes(Destination to, std::string_view bytes, CallSite site) {
   appendOutput(outputChannel(to.channel, site), bytes.data(), bytes.size(), site);
 }
 
+void writeBytesAndLineEnd(Destination to, std::string_view bytes, CallSite site) {
+  if (to.isConsole()) {
+    consoleWriteLine(bytes);
+    return;
+  }
+  writeText(to, bytes, true, site);
+}
+
 std::size_t outputRoom(int channel) {
   if (!inRange(channel)) return 0;
   const Channel& ch = table[static_cast<std::size_t>(channel)];

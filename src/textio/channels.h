@@ -74,6 +74,12 @@ void writeText(Destination to, std::string_view text, bool lineEnd,
 // picture writes use.
 void writeBytes(Destination to, std::string_view bytes, CallSite site = CallSite::current());
 
+// The same bytes, then the line end of an empty text written with a line
+// end: CR LF on a channel; on the console a second line end first when the
+// column is beyond 80. What a record line ends with.
+void writeBytesAndLineEnd(Destination to, std::string_view bytes,
+                          CallSite site = CallSite::current());
+
 // The bytes an output channel takes before its buffer is written to its
 // file (a write of fewer bytes cannot fail); 0 when the channel is not open
 // for output.

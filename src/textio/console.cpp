@@ -130,12 +130,50 @@ std::size_t runEnd(std::string_view bytes, std::size_t i) {
   return i;
 }
 
+// Whether the bytes hold a CR, LF or TAB. Lines of 16 bytes or more are
+// first tested sixteen bytes at a time for a byte below 14, which the
+// compilers make vector compares of; only a line with one is looked at
+// byte by byte.
+bool holdsRunEnd(std::string_view bytes) {
+  const std::size_t size = bytes.size();
+  if (size >= 16) {
+    using Bytes16 = unsigned char __attribute__((vector_size(16)));
+    Bytes16 below{};
+    Bytes16 block;
+    for (std::size_t i = 16; i <= size; i += 16) {
+      std::memcpy(&block, bytes.data() + i - 16, 16);
+      below |= reinterpret_cast<Bytes16>(block < 14);
+    }
+    std::memcpy(&block, bytes.data() + size - 16, 16);
+    below |= reinterpret_cast<Bytes16>(block < 14);
+    std::uint64_t halves[2];
+    std::memcpy(halves, &below, 16);
+    if ((halves[0] | halves[1]) == 0) return false;
+  }
+  return runEnd(bytes, 0) != size;
+}
+
+// Redirected: how a run of bytes without CR, LF or TAB moves the column,
+// the run being copied whole. A lead byte is counted when the byte after it
+// comes, so only the run's end needs a look: the lead-range bytes at its end
+// pair up (each is a possible second byte), so an odd number of them leaves
+// the last one waiting; any other byte ends a character. The run is not
+// empty.
+void countRun(ConsoleScreen& screen, std::string_view run) {
+  std::size_t leads = 0;
+  while (leads < run.size() &&
+         isLeadByte(static_cast<unsigned char>(run[run.size() - 1 - leads]))) {
+    ++leads;
+  }
+  const bool waitingBefore = screen.pendingLead >= 0;
+  if (leads == run.size() && waitingBefore) ++leads;
+  const bool waitingAfter = leads % 2 == 1;
+  screen.column += static_cast<int>(run.size()) + (waitingBefore ? 1 : 0) - (waitingAfter ? 1 : 0);
+  screen.pendingLead = waitingAfter ? static_cast<unsigned char>(run.back()) : -1;
+}
+
 // Redirected: the bytes go out as they are, CR and LF each as CR LF, and
-// every byte moves the column by one, TAB to the next tab stop. A lead byte
-// is counted when the byte after it comes, so a run of bytes without CR, LF
-// or TAB is copied whole and only its end needs a look: the lead-range bytes
-// at its end pair up (each is a possible second byte), so an odd number of
-// them leaves the last one waiting; any other byte ends a character.
+// every byte moves the column by one, TAB to the next tab stop.
 bool renderRedirected(ConsoleScreen& screen, std::string_view bytes, std::string& out) {
   bool lineEnded = false;
   std::size_t i = 0;
@@ -144,17 +182,7 @@ bool renderRedirected(ConsoleScreen& screen, std::string_view bytes, std::string
     if (end > i) {
       const std::string_view run(bytes.data() + i, end - i);  // i < end <= size
       out += run;
-      std::size_t leads = 0;
-      while (leads < run.size() &&
-             isLeadByte(static_cast<unsigned char>(run[run.size() - 1 - leads]))) {
-        ++leads;
-      }
-      const bool waitingBefore = screen.pendingLead >= 0;
-      if (leads == run.size() && waitingBefore) ++leads;
-      const bool waitingAfter = leads % 2 == 1;
-      screen.column +=
-          static_cast<int>(run.size()) + (waitingBefore ? 1 : 0) - (waitingAfter ? 1 : 0);
-      screen.pendingLead = waitingAfter ? static_cast<unsigned char>(run.back()) : -1;
+      countRun(screen, run);
       i = end;
     }
     if (i == bytes.size()) break;
@@ -212,6 +240,18 @@ bool renderConsoleText(ConsoleScreen& screen, std::string_view bytes, std::strin
   return lineEnded;
 }
 
+std::size_t renderPlainLine(ConsoleScreen& screen, std::string_view bytes, char* out) {
+  const std::size_t n = bytes.size();
+  if (screen.terminal != nullptr || n == 0 || holdsRunEnd(bytes)) return 0;
+  std::memcpy(out, bytes.data(), n);
+  std::memcpy(out + n, "\r\n\r\n", 4);
+  countRun(screen, bytes);
+  const std::size_t length = n + (screen.column > kScreenWidth ? 4 : 2);
+  screen.column = 1;
+  screen.pendingLead = -1;
+  return length;
+}
+
 void settleConsoleText(ConsoleScreen& screen, std::string& out) {
   if (screen.pendingLead < 0) return;
   const char lead = static_cast<char>(screen.pendingLead);
@@ -225,20 +265,55 @@ void settleConsoleText(ConsoleScreen& screen, std::string& out) {
 
 namespace {
 
+// A redirected output is written in blocks of this size; a terminal at
+// every line end as well. The buffer has room beyond it for a short write.
+constexpr std::size_t kFlushThreshold = 1 << 16;
+constexpr std::size_t kBufferSize = kFlushThreshold + 512;
+
 // The console: one per process. Standard output is a terminal exactly when
 // there is an encoder.
 struct Console {
   bool inputIsTerminal = false;
   std::unique_ptr<platform::TerminalEncoder> encoder;
   ConsoleScreen screen;
-  std::string buffer;
+  // What the renderer makes of one write, on its way to the buffer.
+  std::string rendered;
+  // The bytes not yet written out: buffer[0, used).
+  std::size_t used = 0;
+  char buffer[kBufferSize];
 };
 
 Console console;
 
-// A redirected output is written in blocks of this size; a terminal at
-// every line end as well.
-constexpr std::size_t kFlushThreshold = 1 << 16;
+// Appends bytes to the buffer. When they do not fit, what is buffered is
+// written out first, and bytes that would not fit even then go out at once.
+void buffer(std::string_view bytes) {
+  if (console.used + bytes.size() > kBufferSize) {
+    consoleFlush();
+    if (bytes.size() > kBufferSize) {
+      platform::writeStandardOutput(bytes);
+      return;
+    }
+  }
+  if (bytes.empty()) return;  // an empty text may have no storage at all
+  std::memcpy(console.buffer + console.used, bytes.data(), bytes.size());
+  console.used += bytes.size();
+}
+
+// Console text through the renderer into the buffer; returns whether a
+// line ended.
+bool render(std::string_view bytes) {
+  console.rendered.clear();
+  const bool lineEnded = renderConsoleText(console.screen, bytes, console.rendered);
+  buffer(console.rendered);
+  return lineEnded;
+}
+
+void settle() {
+  console.rendered.clear();
+  settleConsoleText(console.screen, console.rendered);
+  buffer(console.rendered);
+}
 
 }  // namespace
 
@@ -252,15 +327,19 @@ void consoleStart() {
     console.encoder.reset();
   }
   console.screen = ConsoleScreen{console.encoder.get()};
-  console.buffer.reserve(kFlushThreshold + 256);
   platform::ignoreBreakKeyAndWriteSignals();
 }
 
 void consoleWrite(std::string_view bytes) {
-  const bool lineEnded = renderConsoleText(console.screen, bytes, console.buffer);
-  if ((lineEnded && consoleOutputIsTerminal()) || console.buffer.size() >= kFlushThreshold) {
+  if (console.encoder == nullptr && !bytes.empty() && !holdsRunEnd(bytes)) {
+    // Redirected, bytes without CR, LF or TAB: as they are.
+    buffer(bytes);
+    countRun(console.screen, bytes);
+  } else if (render(bytes) && consoleOutputIsTerminal()) {
     consoleFlush();
+    return;
   }
+  if (console.used >= kFlushThreshold) consoleFlush();
 }
 
 void consoleLineEnd() {
@@ -272,27 +351,44 @@ void consoleLineEnd() {
   // stands alone, and the line ends.
   console.screen.pendingLead = -1;
   console.screen.column = 1;
-  console.buffer += "\r\n";
-  if (console.buffer.size() >= kFlushThreshold) consoleFlush();
+  buffer("\r\n");
+  if (console.used >= kFlushThreshold) consoleFlush();
+}
+
+void consoleWriteLine(std::string_view bytes) {
+  const std::size_t n = bytes.size();
+  if (n + 4 <= kBufferSize) {
+    if (console.used + n + 4 > kBufferSize) consoleFlush();
+    const std::size_t length =
+        renderPlainLine(console.screen, bytes, console.buffer + console.used);
+    if (length != 0) {
+      console.used += length;
+      if (console.used >= kFlushThreshold) consoleFlush();
+      return;
+    }
+  }
+  consoleWrite(bytes);
+  if (console.screen.column > kScreenWidth) consoleLineEnd();
+  consoleLineEnd();
 }
 
 int consoleColumn() { return console.screen.column; }
 
 void consoleWriteReport(std::string_view bytes) {
-  settleConsoleText(console.screen, console.buffer);
+  settle();
   if (consoleOutputIsTerminal()) {
     // Each CR LF of the report is one new line on the screen.
     std::size_t start = 0;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
       if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
-        renderConsoleText(console.screen, bytes.substr(start, i + 1 - start), console.buffer);
+        render(bytes.substr(start, i + 1 - start));
         start = i + 2;
         ++i;
       }
     }
-    renderConsoleText(console.screen, bytes.substr(start), console.buffer);
+    render(bytes.substr(start));
   } else {
-    console.buffer.append(bytes);
+    buffer(bytes);
     const std::size_t lastBreak = bytes.find_last_of("\r\n");
     if (lastBreak == std::string_view::npos) {
       console.screen.column += static_cast<int>(bytes.size());
@@ -304,9 +400,9 @@ void consoleWriteReport(std::string_view bytes) {
 }
 
 void consoleFlush() {
-  if (console.buffer.empty()) return;
-  platform::writeStandardOutput(console.buffer);
-  console.buffer.clear();
+  if (console.used == 0) return;
+  platform::writeStandardOutput(std::string_view(console.buffer, console.used));
+  console.used = 0;
 }
 
 bool consoleInputIsTerminal() { return console.inputIsTerminal; }
@@ -337,7 +433,7 @@ void explain(std::string_view line) {
 }
 
 void consoleFinish() {
-  settleConsoleText(console.screen, console.buffer);
+  settle();
   consoleFlush();
   if (console.encoder) platform::finishTerminalOutput();
   platform::restoreBreakKey();

@@ -36,6 +36,13 @@ inline constexpr int kScreenWidth = 80;
 // every other control byte as a visible symbol. Returns whether a line ended.
 bool renderConsoleText(ConsoleScreen& screen, std::string_view bytes, std::string& out);
 
+// A line and then a line end, as rendering the line, a CR when it leaves
+// the column beyond 80, and a CR make them, where the line is plain text on
+// a redirected output: not empty, no CR, LF or TAB in it. Puts the bytes
+// into out, which has room for the line and 4 bytes, and returns their
+// length; for any other line returns 0 and leaves the screen as it was.
+std::size_t renderPlainLine(ConsoleScreen& screen, std::string_view bytes, char* out);
+
 // Shows a lead byte that is still waiting for its second byte, as a
 // character of its own: before a report, and at the end.
 void settleConsoleText(ConsoleScreen& screen, std::string& out);
@@ -49,6 +56,11 @@ void consoleWrite(std::string_view bytes);
 
 // The console's line end (one CR, shown as a new line).
 void consoleLineEnd();
+
+// Console text and then a line end, as consoleWrite and a write of an empty
+// text with a line end: a column beyond 80 gets a line end of its own
+// first.
+void consoleWriteLine(std::string_view bytes);
 
 // The output column, counted from 1.
 int consoleColumn();

@@ -290,6 +290,46 @@ TEST(ConsoleRedirected, AnySplitIntoWritesCountsAsByteByByte) {
   }
 }
 
+TEST(ConsoleRedirected, APlainLineEndsOnceOrTwiceAsTheGeneralRouteEndsIt) {
+  struct LineCase {
+    const char* name;
+    std::string before;  // written first, as text
+    std::string line;
+    std::size_t length;  // 0: not a plain line
+  };
+  // clang-format off
+  const std::vector<LineCase> cases = {
+      {"79 columns: one line end", "", repeat('x', 79), 81},
+      {"80 columns: the column is beyond 80, two", "", repeat('x', 80), 84},
+      {"a lead byte waiting in column 80 is not counted yet", "", repeat('x', 79) + "\x93", 82},
+      {"a pair in columns 80 and 81", "", repeat('x', 79) + kNichi, 85},
+      {"the second byte of a waiting lead byte first", "\x93", "\xfa" + repeat('x', 78), 83},
+      {"after text that moved the column", "abc", repeat('x', 78), 82},
+      {"Shift-JIS and control bytes other than CR, LF and TAB", "", kNichi + "\x1b\x7f", 6},
+      {"a TAB: the general route", "", "a\tb", 0},
+      {"a CR: the general route", "", repeat('x', 20) + "\r", 0},
+      {"empty: the general route", "", "", 0},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    ConsoleScreen general{nullptr};
+    std::string expected;
+    renderConsoleText(general, c.before, expected);
+    ConsoleScreen plain = general;
+    const std::size_t start = expected.size();
+    renderConsoleText(general, c.line, expected);
+    if (general.column > kScreenWidth) renderConsoleText(general, "\r", expected);
+    renderConsoleText(general, "\r", expected);
+    std::string out(c.line.size() + 4, '\0');
+    const std::size_t length = renderPlainLine(plain, c.line, out.data());
+    EXPECT_EQ(length, c.length) << c.name;
+    if (length == 0) continue;
+    EXPECT_EQ(out.substr(0, length), expected.substr(start)) << c.name;
+    EXPECT_EQ(plain.column, 1) << c.name;
+    EXPECT_EQ(plain.pendingLead, -1) << c.name;
+  }
+}
+
 TEST(ConsoleRedirected, ALeadByteIsOutAtOnceAndCountedWhenSettled) {
   const Shown pending = render(nullptr, {"a\x93"});
   EXPECT_EQ(pending.out, "a\x93");
