@@ -488,6 +488,15 @@ class RecordHandOver {
   }
 
   void endLine(CallSite site = CallSite::current()) {
+    if (line_.size() - handed_ + 2 < room_) {
+      // The channel takes the rest and the line end without writing its
+      // buffer, so nothing can fail after it: the file gets them first, and
+      // the console the line and its end in one write.
+      writeText(toChannel(channel_), line_.view().substr(handed_), true, site);
+      handed_ = line_.size();
+      writeBytesAndLineEnd(toConsole, line_.view(), site);
+      return;
+    }
     writeBytes(toConsole, line_.view(), site);
     handOver(line_.size(), true, site);
     writeText(toConsole, "", true, site);
