@@ -12,6 +12,7 @@ set(TORMEX_SOURCE_NUMBERS
   converter.cpp       12
   writer.cpp          13
   warnings.cpp        14
+  lookahead.cpp       15
   locator.cpp         20
   lists.cpp           21
   environment.cpp     22

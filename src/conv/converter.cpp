@@ -6,10 +6,15 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
+#include "conv/lookahead.h"
 #include "conv/settings.h"
 #include "conv/writer.h"
+#include "platform/hostthreads.h"
+#include "shared/environment.h"
 #include "textio/channels.h"
 #include "textio/console.h"
 #include "textio/ending.h"
@@ -502,6 +507,17 @@ class RecordHandOver {
     writeText(toConsole, "", true, site);
   }
 
+  // Whether a line of length bytes, formatted elsewhere, goes to the file in
+  // one piece: each of its pieces would be held back until its end.
+  bool takesWhole(std::size_t length) const { return length < outputRoom(channel_); }
+
+  // Writes such a line as if its pieces had been written, then its end.
+  void writeWhole(std::string_view bytes, CallSite site = CallSite::current()) {
+    writeBytes(toConsole, bytes, site);
+    writeText(toChannel(channel_), bytes, true, site);
+    writeText(toConsole, "", true, site);
+  }
+
   // After a failure in the line: the file gets the pieces held back, the
   // console the pieces complete before the failure.
   void stopLine() {
@@ -524,9 +540,26 @@ class RecordHandOver {
   std::size_t room_ = 0;
 };
 
-template <class Item>  // Double or std::string_view
+// A record line's pieces formatted into a buffer alone, on a lookahead
+// thread: the bytes that RecordHandOver would write.
+class PieceBytes {
+ public:
+  explicit PieceBytes(PieceBuffer& out) : out_(out) {}
+
+  template <class Item>
+  std::size_t writePiece(const PlannedPicture& picture, Item item, CallSite site) {
+    const std::size_t before = out_.size();
+    if (const auto failure = formatWithPicture(out_, picture, item)) raiseFailure(*failure, site);
+    return out_.size() - before;
+  }
+
+ private:
+  PieceBuffer& out_;
+};
+
+template <class Item, class Record>  // Item: Double or std::string_view
 [[gnu::always_inline]] inline std::size_t writePiece(const ColumnPlan& column, Item item,
-                                                     RecordHandOver& record,
+                                                     Record& record,
                                                      CallSite site = CallSite::current()) {
   if (column.formatTooLong) raiseFailure(FailureCode::IllegalFunctionCall, site);
   return record.writePiece(column.picture, item, site);
@@ -731,48 +764,45 @@ std::size_t columnOf(std::string_view value, std::string_view line) {
   return at - start + 1;
 }
 
+// Writes the pieces of a record line to record (RecordHandOver or
+// PieceBytes) and what they meet to warnings (DataWarnings or
+// WarningsAhead); i is the column being made.
+template <class Record, class Warnings>
+void formatPieces(std::string_view line, RecordPlan& plan, const Settings& settings, Record& record,
+                  Warnings& warnings, int& i) {
+  i = 1;
+  writePiece(plan.column[1], std::string_view(settings.defaultTexts[1]), record);
+  for (i = 2; i <= plan.columns; ++i) {
+    ColumnPlan& column = plan.column[i];
+    const std::string_view value = columnValue(line, settings.fieldNumbers[i], settings.fieldWidth,
+                                               settings.defaultTexts[i], column.field);
+    if (column.numeric) {
+      const NumberRead number = readNumber(value);
+      const std::size_t length = writePiece(column, number.value, record);
+      // A default text is the settings' to get right, not the data's.
+      if (!number.whole) [[unlikely]] {
+        if (const std::size_t at = columnOf(value, line)) {
+          warnings.fieldNotNumber(kDataChannel, value, at);
+        }
+      }
+      if (length > column.fitLength) [[unlikely]] {
+        warnings.valueTooWide(kDataChannel, value, columnOf(value, line));
+      }
+    } else {
+      writePiece(column, value, record);
+    }
+  }
+}
+
 void writePieces(std::string_view line, RecordPlan& plan, const Settings& settings,
                  RecordHandOver& record, DataWarnings& warnings) {
   int i = 1;
   try {
-    writePiece(plan.column[1], std::string_view(settings.defaultTexts[1]), record);
-    for (i = 2; i <= plan.columns; ++i) {
-      ColumnPlan& column = plan.column[i];
-      const std::string_view value =
-          columnValue(line, settings.fieldNumbers[i], settings.fieldWidth, settings.defaultTexts[i],
-                      column.field);
-      if (column.numeric) {
-        const NumberRead number = readNumber(value);
-        const std::size_t length = writePiece(column, number.value, record);
-        // A default text is the settings' to get right, not the data's.
-        if (!number.whole) [[unlikely]] {
-          if (const std::size_t at = columnOf(value, line)) {
-            warnings.fieldNotNumber(kDataChannel, value, at);
-          }
-        }
-        if (length > column.fitLength) [[unlikely]] {
-          warnings.valueTooWide(kDataChannel, value, columnOf(value, line));
-        }
-      } else {
-        writePiece(column, value, record);
-      }
-    }
+    formatPieces(line, plan, settings, record, warnings, i);
   } catch (Failure& failure) {
     describeColumn(failure, line, plan, settings, i);
     throw;
   }
-}
-
-void writeRecordLine(std::string_view line, RecordPlan& plan, const Settings& settings,
-                     RecordHandOver& record, DataWarnings& warnings) {
-  record.startLine();
-  try {
-    writePieces(line, plan, settings, record, warnings);
-  } catch (...) {
-    record.stopLine();
-    throw;
-  }
-  record.endLine();
 }
 
 // ---- Sections ----
@@ -829,6 +859,119 @@ void startSection(const Settings& settings, const ProfileHeader& header, Integer
   startOutputFile(settings, name, header, section);
 }
 
+// ---- Record lines formatted ahead ----
+
+// The warnings a line formatted ahead meets, kept for the conversion to tell.
+class WarningsAhead {
+ public:
+  explicit WarningsAhead(std::vector<AheadWarning>& kept) : kept_(kept) {}
+
+  void fieldNotNumber(int, std::string_view field, std::size_t column) {
+    keep(AheadWarning::Kind::NotNumber, field, column);
+  }
+  void valueTooWide(int, std::string_view value, std::size_t column) {
+    keep(AheadWarning::Kind::TooWide, value, column);
+  }
+
+ private:
+  void keep(AheadWarning::Kind kind, std::string_view value, std::size_t column) {
+    // A value that is not the line's is a default text, which the settings
+    // hold for the whole run, or empty.
+    kept_.push_back(AheadWarning{kind, column, value.size(),
+                                 column != 0 || value.empty() ? std::string_view{} : value});
+  }
+
+  std::vector<AheadWarning>& kept_;
+};
+
+// Formats record lines on a lookahead thread with a plan of its own: the
+// field positions it works out for short lines are its own.
+class PlanFormatter final : public AheadFormatter {
+ public:
+  PlanFormatter(const RecordPlan& plan, const Settings& settings)
+      : plan_(plan), settings_(settings) {}
+
+  bool format(std::string_view line, PieceBuffer& out,
+              std::vector<AheadWarning>& warnings) override {
+    PieceBytes pieces(out);
+    WarningsAhead kept(warnings);
+    int i = 1;
+    try {
+      formatPieces(line, plan_, settings_, pieces, kept, i);
+    } catch (...) {
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  RecordPlan plan_;
+  const Settings& settings_;
+};
+
+// The data file is formatted ahead when it is a regular file of at least
+// this size, on as many threads besides the conversion's as TORMEX_THREADS
+// asks for in all (0 or 1: none), by default one fewer than the processors
+// the program may use, at most kDefaultWorkers.
+constexpr std::uint64_t kLookaheadMinBytes = 1024 * 1024;
+constexpr unsigned kDefaultWorkers = 8;
+constexpr unsigned kMostWorkers = 64;
+
+unsigned lookaheadWorkers() {
+  Text name = "TORMEX_THREADS";
+  const Text asked = environmentValue(name);
+  if (!asked.empty() &&
+      std::all_of(asked.begin(), asked.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    const std::size_t digits = asked.find_first_not_of('0');
+    if (digits == Text::npos) return 0;
+    if (asked.size() - digits > 2) return kMostWorkers;
+    const unsigned threads = static_cast<unsigned>(std::stoul(asked.substr(digits)));
+    return std::min(threads > 0 ? threads - 1 : 0, kMostWorkers);
+  }
+  const unsigned processors = platform::usableProcessors();
+  return std::min(processors > 0 ? processors - 1 : 0, kDefaultWorkers);
+}
+
+std::unique_ptr<Lookahead> startLookahead(const RecordPlan& plan, const Settings& settings) {
+  const unsigned workers = lookaheadWorkers();
+  if (workers == 0) return nullptr;
+  return Lookahead::start(std::string(channelHostPath(kDataChannel)), kLookaheadMinBytes, workers,
+                          [&] { return std::make_unique<PlanFormatter>(plan, settings); });
+}
+
+// Writes a record line, or for one that was formatted ahead its bytes
+// and its warnings, as if it were made here.
+void writeRecordLine(std::string_view line, RecordPlan& plan, const Settings& settings,
+                     RecordHandOver& record, DataWarnings& warnings, const AheadLine* ahead) {
+  if (ahead == nullptr) {
+    record.startLine();
+    try {
+      writePieces(line, plan, settings, record, warnings);
+    } catch (...) {
+      record.stopLine();
+      throw;
+    }
+  } else {
+    for (const AheadWarning& warning : ahead->warnings) [[unlikely]] {
+        const std::string_view value = warning.valueIn(line);
+        if (warning.kind == AheadWarning::Kind::NotNumber) {
+          warnings.fieldNotNumber(kDataChannel, value, warning.column);
+        } else {
+          warnings.valueTooWide(kDataChannel, value, warning.column);
+        }
+      }
+  }
+  // The line's end, whose writes fail with one address either way.
+  const CallSite site = CallSite::current();
+  if (ahead == nullptr) {
+    record.endLine(site);
+  } else {
+    record.writeWhole(ahead->bytes, site);
+  }
+}
+
+// ---- The conversion ----
+
 // The data, from its first line on, into the first output file (open) and
 // the files of the sections after it.
 void convertSections(const Settings& settings, const ProfileHeader& header, RecordPlan& plan,
@@ -839,6 +982,9 @@ void convertSections(const Settings& settings, const ProfileHeader& header, Reco
   Text spare;
   std::string_view line;
   RecordHandOver record(kOutputChannel);
+  // Stopped and waited for on every way out of here.
+  std::unique_ptr<Lookahead> ahead = startLookahead(plan, settings);
+  AheadLine taken;
   bool dataEnded = false;
   while (!dataEnded && atEndOfFile(kDataChannel) == 0) {
     line = readLineView(kDataChannel, spare);
@@ -855,7 +1001,18 @@ void convertSections(const Settings& settings, const ProfileHeader& header, Reco
       line = readLineView(kDataChannel, spare);
       if (!line.empty()) startSection(settings, header, section);
     }
-    if (!dataEnded) writeRecordLine(line, plan, settings, record, warnings);
+    if (dataEnded) break;
+    // A line formatted ahead is taken when the file takes it in one piece,
+    // as it would take the pieces held back until the line's end.
+    const AheadLine* formatted = nullptr;
+    if (ahead) {
+      if (!ahead->take(line, taken)) {
+        ahead.reset();
+      } else if (taken.formatted && record.takesWhole(taken.bytes.size())) {
+        formatted = &taken;
+      }
+    }
+    writeRecordLine(line, plan, settings, record, warnings, formatted);
   }
 }
 

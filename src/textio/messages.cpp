@@ -46,6 +46,8 @@ const std::optional<Catalogue>& activeCatalogue() {
 
 }  // namespace
 
+void prepareMessages() { (void)activeCatalogue(); }
+
 std::string tr(std::string_view english, std::initializer_list<std::string_view> args) {
   const auto& catalogue = activeCatalogue();
   if (catalogue) {

@@ -18,4 +18,8 @@ std::string tr(std::string_view english, std::initializer_list<std::string_view>
 std::string trn(std::string_view singular, std::string_view plural, unsigned long long n,
                 std::initializer_list<std::string_view> args = {});
 
+// Reads the message catalogue now when it has not been read yet: before
+// messages may be made on more than one thread.
+void prepareMessages();
+
 }  // namespace tormex

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/faultinjection.h"
+#include "platform/hostthreads.h"
 #include "platform/resolver.h"
 
 namespace tormex::platform {
@@ -361,5 +362,43 @@ HostStatus create(const ResolvedFile& file, int& fd) {
 }
 
 }  // namespace host
+
+}  // namespace tormex::platform
+
+namespace tormex::platform {
+
+bool openSideFile(const std::string& hostPath, SideFile& file) {
+  const int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  file.handle = fd;
+  file.size = static_cast<std::uint64_t>(info.st_size);
+  return true;
+}
+
+bool readSideFile(const SideFile& file, std::uint64_t offset, char* buffer, std::size_t size,
+                  std::size_t& got) {
+  got = 0;
+  while (got < size) {
+    const ssize_t n = ::pread(static_cast<int>(file.handle), buffer + got, size - got,
+                              static_cast<off_t>(offset + got));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+void closeSideFile(SideFile& file) {
+  if (file.handle >= 0) ::close(static_cast<int>(file.handle));
+  file.handle = -1;
+}
 
 }  // namespace tormex::platform

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/hostthreads.h"
 #include "platform/resolver.h"
 #include "platform/windows/widetext.h"
 #include "platform/windows/winhost.h"
@@ -422,5 +423,51 @@ HostStatus create(const ResolvedFile& file, int& fd) {
 }
 
 }  // namespace host
+
+}  // namespace tormex::platform
+
+namespace tormex::platform {
+
+bool openSideFile(const std::string& hostPath, SideFile& file) {
+  const HANDLE handle =
+      ::CreateFileW(hostCall(hostPath).c_str(), GENERIC_READ,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (::GetFileType(handle) != FILE_TYPE_DISK || !::GetFileInformationByHandle(handle, &info) ||
+      !isRegular(info.dwFileAttributes)) {
+    ::CloseHandle(handle);
+    return false;
+  }
+  file.handle = reinterpret_cast<std::intptr_t>(handle);
+  file.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  return true;
+}
+
+bool readSideFile(const SideFile& file, std::uint64_t offset, char* buffer, std::size_t size,
+                  std::size_t& got) {
+  got = 0;
+  while (got < size) {
+    OVERLAPPED at{};
+    const std::uint64_t from = offset + got;
+    at.Offset = static_cast<DWORD>(from);
+    at.OffsetHigh = static_cast<DWORD>(from >> 32);
+    DWORD n = 0;
+    const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(size - got, 1u << 30));
+    if (!::ReadFile(reinterpret_cast<HANDLE>(file.handle), buffer + got, wanted, &n, &at)) {
+      if (::GetLastError() == ERROR_HANDLE_EOF) break;
+      return false;
+    }
+    if (n == 0) break;
+    got += n;
+  }
+  return true;
+}
+
+void closeSideFile(SideFile& file) {
+  if (file.handle != -1) ::CloseHandle(reinterpret_cast<HANDLE>(file.handle));
+  file.handle = -1;
+}
 
 }  // namespace tormex::platform
