@@ -492,20 +492,7 @@ class RecordHandOver {
     return length;
   }
 
-  void endLine(CallSite site = CallSite::current()) {
-    if (line_.size() - handed_ + 2 < room_) {
-      // The channel takes the rest and the line end without writing its
-      // buffer, so nothing can fail after it: the file gets them first, and
-      // the console the line and its end in one write.
-      writeText(toChannel(channel_), line_.view().substr(handed_), true, site);
-      handed_ = line_.size();
-      writeBytesAndLineEnd(toConsole, line_.view(), site);
-      return;
-    }
-    writeBytes(toConsole, line_.view(), site);
-    handOver(line_.size(), true, site);
-    writeText(toConsole, "", true, site);
-  }
+  void endLine(CallSite site = CallSite::current()) { endWith(line_.view(), site); }
 
   // Whether a line of length bytes, formatted elsewhere, goes to the file in
   // one piece: each of its pieces would be held back until its end.
@@ -513,9 +500,9 @@ class RecordHandOver {
 
   // Writes such a line as if its pieces had been written, then its end.
   void writeWhole(std::string_view bytes, CallSite site = CallSite::current()) {
-    writeBytes(toConsole, bytes, site);
-    writeText(toChannel(channel_), bytes, true, site);
-    writeText(toConsole, "", true, site);
+    handed_ = 0;
+    room_ = outputRoom(channel_);
+    endWith(bytes, site);
   }
 
   // After a failure in the line: the file gets the pieces held back, the
@@ -526,8 +513,27 @@ class RecordHandOver {
   }
 
  private:
+  // The end of line, whose pieces before handed_ the file has.
+  void endWith(std::string_view line, CallSite site) {
+    if (line.size() - handed_ + 2 < room_) {
+      // The channel takes the rest and the line end without writing its
+      // buffer, so nothing can fail after it: the file gets them first, and
+      // the console the line and its end in one write.
+      writeText(toChannel(channel_), line.substr(handed_), true, site);
+      handed_ = line.size();
+      writeBytesAndLineEnd(toConsole, line, site);
+      return;
+    }
+    writeBytes(toConsole, line, site);
+    handOver(line, line.size(), true, site);
+    writeText(toConsole, "", true, site);
+  }
+
   void handOver(std::size_t end, bool lineEnd, CallSite site) {
-    const std::string_view bytes = line_.view().substr(handed_, end - handed_);
+    handOver(line_.view(), end, lineEnd, site);
+  }
+  void handOver(std::string_view line, std::size_t end, bool lineEnd, CallSite site) {
+    const std::string_view bytes = line.substr(handed_, end - handed_);
     handed_ = end;  // handed over even when the write fails
     writeText(toChannel(channel_), bytes, lineEnd, site);
     room_ = outputRoom(channel_);
