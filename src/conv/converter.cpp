@@ -479,17 +479,13 @@ class RecordHandOver {
     room_ = outputRoom(channel_);
   }
 
-  // Writes one item (a Double or a text) through picture and returns the
-  // piece's length; raises the failure that stops it.
-  template <class Item>
-  std::size_t writePiece(const PlannedPicture& picture, Item item,
-                         CallSite site = CallSite::current()) {
-    const auto failure = formatWithPicture(line_, picture, item);
-    if (failure || line_.size() - handed_ >= room_) handOver(line_.size(), false, site);
-    if (failure) raiseFailure(*failure, site);
-    const std::size_t length = line_.size() - done_;
-    done_ = line_.size();
-    return length;
+  // Where the pieces are formatted (PieceSink).
+  PieceBuffer& pieces() { return line_; }
+
+  // After a piece was formatted into pieces(), or failed there.
+  void pieceWritten(bool failed, CallSite site) {
+    if (failed || line_.size() - handed_ >= room_) handOver(line_.size(), false, site);
+    if (!failed) done_ = line_.size();
   }
 
   void endLine(CallSite site = CallSite::current()) { endWith(line_.view(), site); }
@@ -546,26 +542,33 @@ class RecordHandOver {
   std::size_t room_ = 0;
 };
 
-// A record line's pieces formatted into a buffer alone, on a lookahead
-// thread: the bytes that RecordHandOver would write.
-class PieceBytes {
+// Where the pieces of a record line are formatted: a buffer, and for a line
+// that the conversion makes itself, the record behind it, which hands the
+// pieces over to the file and the console as they come. One type for both,
+// so that a line's formatting is one piece of code.
+class PieceSink {
  public:
-  explicit PieceBytes(PieceBuffer& out) : out_(out) {}
+  PieceSink(PieceBuffer& out, RecordHandOver* record) : out_(out), record_(record) {}
 
+  // Writes one item (a Double or a text) through picture and returns the
+  // piece's length; raises the failure that stops it.
   template <class Item>
   std::size_t writePiece(const PlannedPicture& picture, Item item, CallSite site) {
     const std::size_t before = out_.size();
-    if (const auto failure = formatWithPicture(out_, picture, item)) raiseFailure(*failure, site);
+    const auto failure = formatWithPicture(out_, picture, item);
+    if (record_ != nullptr) record_->pieceWritten(failure.has_value(), site);
+    if (failure) raiseFailure(*failure, site);
     return out_.size() - before;
   }
 
  private:
   PieceBuffer& out_;
+  RecordHandOver* record_;
 };
 
-template <class Item, class Record>  // Item: Double or std::string_view
+template <class Item>  // Double or std::string_view
 [[gnu::always_inline]] inline std::size_t writePiece(const ColumnPlan& column, Item item,
-                                                     Record& record,
+                                                     PieceSink& record,
                                                      CallSite site = CallSite::current()) {
   if (column.formatTooLong) raiseFailure(FailureCode::IllegalFunctionCall, site);
   return record.writePiece(column.picture, item, site);
@@ -770,33 +773,73 @@ std::size_t columnOf(std::string_view value, std::string_view line) {
   return at - start + 1;
 }
 
-// Writes the pieces of a record line to record (RecordHandOver or
-// PieceBytes) and what they meet to warnings (DataWarnings or
-// WarningsAhead); i is the column being made.
-template <class Record, class Warnings>
-void formatPieces(std::string_view line, RecordPlan& plan, const Settings& settings, Record& record,
-                  Warnings& warnings, int& i) {
-  i = 1;
-  writePiece(plan.column[1], std::string_view(settings.defaultTexts[1]), record);
-  for (i = 2; i <= plan.columns; ++i) {
-    ColumnPlan& column = plan.column[i];
-    const std::string_view value = columnValue(line, settings.fieldNumbers[i], settings.fieldWidth,
-                                               settings.defaultTexts[i], column.field);
-    if (column.numeric) {
-      const NumberRead number = readNumber(value);
-      const std::size_t length = writePiece(column, number.value, record);
-      // A default text is the settings' to get right, not the data's.
-      if (!number.whole) [[unlikely]] {
-        if (const std::size_t at = columnOf(value, line)) {
-          warnings.fieldNotNumber(kDataChannel, value, at);
-        }
-      }
-      if (length > column.fitLength) [[unlikely]] {
-        warnings.valueTooWide(kDataChannel, value, columnOf(value, line));
-      }
+// What formatting a record line meets that is read but not as meant: told
+// to the run's warnings, or kept for the conversion to tell (a line
+// formatted ahead). A value that is not the line's is a default text, which
+// the settings hold for the whole run, or empty.
+class WarningSink {
+ public:
+  explicit WarningSink(DataWarnings& told) : told_(&told) {}
+  explicit WarningSink(std::vector<AheadWarning>& kept) : kept_(&kept) {}
+
+  void fieldNotNumber(int channel, std::string_view field, std::size_t column) {
+    if (told_ != nullptr) {
+      told_->fieldNotNumber(channel, field, column);
     } else {
-      writePiece(column, value, record);
+      keep(AheadWarning::Kind::NotNumber, field, column);
     }
+  }
+  void valueTooWide(int channel, std::string_view value, std::size_t column) {
+    if (told_ != nullptr) {
+      told_->valueTooWide(channel, value, column);
+    } else {
+      keep(AheadWarning::Kind::TooWide, value, column);
+    }
+  }
+
+ private:
+  void keep(AheadWarning::Kind kind, std::string_view value, std::size_t column) {
+    kept_->push_back(AheadWarning{kind, column, value.size(),
+                                  column != 0 || value.empty() ? std::string_view{} : value});
+  }
+
+  DataWarnings* told_ = nullptr;
+  std::vector<AheadWarning>* kept_ = nullptr;
+};
+
+// Writes the pieces of a record line to record and what they meet to
+// warnings; a failure leaves in failedColumn the column being made. Out of
+// line: the conversion and the lookahead's workers share it.
+[[gnu::noinline]] void formatPieces(std::string_view line, RecordPlan& plan,
+                                    const Settings& settings, PieceSink record,
+                                    WarningSink warnings, int& failedColumn) {
+  int i = 1;
+  try {
+    writePiece(plan.column[1], std::string_view(settings.defaultTexts[1]), record);
+    for (i = 2; i <= plan.columns; ++i) {
+      ColumnPlan& column = plan.column[i];
+      const std::string_view value =
+          columnValue(line, settings.fieldNumbers[i], settings.fieldWidth, settings.defaultTexts[i],
+                      column.field);
+      if (column.numeric) {
+        const NumberRead number = readNumber(value);
+        const std::size_t length = writePiece(column, number.value, record);
+        // A default text is the settings' to get right, not the data's.
+        if (!number.whole) [[unlikely]] {
+          if (const std::size_t at = columnOf(value, line)) {
+            warnings.fieldNotNumber(kDataChannel, value, at);
+          }
+        }
+        if (length > column.fitLength) [[unlikely]] {
+          warnings.valueTooWide(kDataChannel, value, columnOf(value, line));
+        }
+      } else {
+        writePiece(column, value, record);
+      }
+    }
+  } catch (...) {
+    failedColumn = i;
+    throw;
   }
 }
 
@@ -804,7 +847,8 @@ void writePieces(std::string_view line, RecordPlan& plan, const Settings& settin
                  RecordHandOver& record, DataWarnings& warnings) {
   int i = 1;
   try {
-    formatPieces(line, plan, settings, record, warnings, i);
+    formatPieces(line, plan, settings, PieceSink(record.pieces(), &record), WarningSink(warnings),
+                 i);
   } catch (Failure& failure) {
     describeColumn(failure, line, plan, settings, i);
     throw;
@@ -867,29 +911,6 @@ void startSection(const Settings& settings, const ProfileHeader& header, Integer
 
 // ---- Record lines formatted ahead ----
 
-// The warnings a line formatted ahead meets, kept for the conversion to tell.
-class WarningsAhead {
- public:
-  explicit WarningsAhead(std::vector<AheadWarning>& kept) : kept_(kept) {}
-
-  void fieldNotNumber(int, std::string_view field, std::size_t column) {
-    keep(AheadWarning::Kind::NotNumber, field, column);
-  }
-  void valueTooWide(int, std::string_view value, std::size_t column) {
-    keep(AheadWarning::Kind::TooWide, value, column);
-  }
-
- private:
-  void keep(AheadWarning::Kind kind, std::string_view value, std::size_t column) {
-    // A value that is not the line's is a default text, which the settings
-    // hold for the whole run, or empty.
-    kept_.push_back(AheadWarning{kind, column, value.size(),
-                                 column != 0 || value.empty() ? std::string_view{} : value});
-  }
-
-  std::vector<AheadWarning>& kept_;
-};
-
 // Formats record lines on a lookahead thread with a plan of its own: the
 // field positions it works out for short lines are its own.
 class PlanFormatter final : public AheadFormatter {
@@ -899,11 +920,9 @@ class PlanFormatter final : public AheadFormatter {
 
   bool format(std::string_view line, PieceBuffer& out,
               std::vector<AheadWarning>& warnings) override {
-    PieceBytes pieces(out);
-    WarningsAhead kept(warnings);
     int i = 1;
     try {
-      formatPieces(line, plan_, settings_, pieces, kept, i);
+      formatPieces(line, plan_, settings_, PieceSink(out, nullptr), WarningSink(warnings), i);
     } catch (...) {
       return false;
     }

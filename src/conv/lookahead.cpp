@@ -8,16 +8,19 @@
 
 namespace tormex {
 
-namespace lookahead {
-
 namespace {
 
-constexpr char kCr = '\r';
-constexpr char kLf = '\n';
-constexpr char kEndMark = 0x1A;
+// What a chunk's read takes beyond the chunk, for its last line, at first.
+constexpr std::size_t kFewBytesMore = 4096;
 
-// The first NUL or end mark from byte from on; the chunk's size when none.
+}  // namespace
+
+namespace lookahead {
+
+static_assert(kMaxLineBytes == kMaxTextLength);
+
 std::size_t nextOdd(std::string_view chunk, std::size_t from) {
+  constexpr char kEndMark = 0x1A;
   const std::string_view rest = chunk.substr(from);
   const void* nul = std::memchr(rest.data(), '\0', rest.size());
   const std::size_t limit =
@@ -27,38 +30,6 @@ std::size_t nextOdd(std::string_view chunk, std::size_t from) {
   return from + (mark != nullptr
                      ? static_cast<std::size_t>(static_cast<const char*>(mark) - rest.data())
                      : limit);
-}
-
-}  // namespace
-
-ChunkEnd splitChunk(std::string_view chunk, bool first, std::size_t end, bool toDataEnd,
-                    const std::function<bool(std::size_t, std::size_t)>& line) {
-  std::size_t start = 0;
-  if (!first) {
-    // The line that holds the chunk's first byte belongs to the chunk before.
-    const std::size_t cr = chunk.find(kCr);
-    if (cr == std::string_view::npos) return toDataEnd ? ChunkEnd::DataEnd : ChunkEnd::Unusual;
-    if (cr >= end) return ChunkEnd::More;
-    start = cr + 1;
-    if (start < chunk.size() && chunk[start] == kLf) ++start;
-  }
-  const std::size_t odd = nextOdd(chunk, start);
-  for (;;) {
-    if (start == chunk.size() && toDataEnd) return ChunkEnd::DataEnd;
-    const void* found = std::memchr(chunk.data() + start, kCr, chunk.size() - start);
-    if (found == nullptr) return toDataEnd ? ChunkEnd::DataEnd : ChunkEnd::Unusual;
-    const auto cr = static_cast<std::size_t>(static_cast<const char*>(found) - chunk.data());
-    const std::size_t length = cr - start;
-    if (cr >= odd || length > kMaxTextLength || (length > 0 && chunk[cr - 1] == kLf)) {
-      return ChunkEnd::Unusual;
-    }
-    // The byte after the CR tells where the next line starts.
-    if (cr + 1 == chunk.size() && !toDataEnd) return ChunkEnd::Unusual;
-    if (length > 0 && !line(start, length)) return ChunkEnd::Unusual;
-    start = cr + 1;
-    if (start < chunk.size() && chunk[start] == kLf) ++start;
-    if (cr >= end) return ChunkEnd::More;
-  }
 }
 
 }  // namespace lookahead
@@ -163,11 +134,27 @@ void Lookahead::fill(Chunk& chunk, AheadFormatter& formatter) {
   const std::uint64_t offset = static_cast<std::uint64_t>(chunk.index) * chunkBytes_;
   if (offset >= file_.size) return;
   if (!chunk.input) chunk.input = std::make_unique_for_overwrite<char[]>(readBytes_);
+  // The chunk and a little more; the rest of a line's most bytes only when
+  // its last line needs them.
+  char* const input = chunk.input.get();
+  const std::size_t first = std::min(readBytes_, chunkBytes_ + kFewBytesMore);
   std::size_t got = 0;
-  if (!platform::readSideFile(file_, offset, chunk.input.get(), readBytes_, got)) return;
+  if (!platform::readSideFile(file_, offset, input, first, got)) return;
+  bool toDataEnd = got < first;
+  if (!toDataEnd && first < readBytes_) {
+    const void* cr = std::memchr(input + chunkBytes_, '\r', got - chunkBytes_);
+    if (cr == nullptr || static_cast<const char*>(cr) + 1 == input + got) {
+      std::size_t more = 0;
+      if (!platform::readSideFile(file_, offset + got, input + got, readBytes_ - got, more)) {
+        return;
+      }
+      got += more;
+      toDataEnd = got < readBytes_;
+    }
+  }
   const std::string_view bytes(chunk.input.get(), got);
   const lookahead::ChunkEnd end = lookahead::splitChunk(
-      bytes, chunk.index == 0, std::min(chunkBytes_, got), got < readBytes_,
+      bytes, chunk.index == 0, std::min(chunkBytes_, got), toDataEnd,
       [&](std::size_t start, std::size_t length) {
         if (stopping_.load(std::memory_order_relaxed)) return false;
         Line line;

@@ -62,6 +62,9 @@ struct AheadLine {
 
 namespace lookahead {
 
+// The most bytes a line read in place has (a text's most).
+inline constexpr std::size_t kMaxLineBytes = 32767;
+
 // Why the lines of a chunk ended.
 enum class ChunkEnd {
   More,     // at the chunk's end; the next chunk goes on
@@ -79,14 +82,53 @@ enum class ChunkEnd {
 // in order, while it returns true; ends at the first line that is not read
 // in place (it holds a NUL or the end mark Ctrl-Z, ends in an LF before its
 // CR, is longer than a text can be, or has no CR).
+template <class Line>
 ChunkEnd splitChunk(std::string_view chunk, bool first, std::size_t end, bool toDataEnd,
-                    const std::function<bool(std::size_t, std::size_t)>& line);
+                    Line&& line);
+
+// The first NUL or end mark of chunk from byte from on; its size when none.
+std::size_t nextOdd(std::string_view chunk, std::size_t from);
+
+template <class Line>
+ChunkEnd splitChunk(std::string_view chunk, bool first, std::size_t end, bool toDataEnd,
+                    Line&& line) {
+  constexpr char kCr = '\r';
+  constexpr char kLf = '\n';
+  std::size_t start = 0;
+  if (!first) {
+    // The line that holds the chunk's first byte belongs to the chunk before.
+    const std::size_t cr = chunk.find(kCr);
+    if (cr == std::string_view::npos) return toDataEnd ? ChunkEnd::DataEnd : ChunkEnd::Unusual;
+    if (cr >= end) return ChunkEnd::More;
+    start = cr + 1;
+    if (start < chunk.size() && chunk[start] == kLf) ++start;
+  }
+  const std::size_t odd = nextOdd(chunk, start);
+  const char* const bytes = chunk.data();
+  const std::size_t size = chunk.size();
+  for (;;) {
+    if (start == size && toDataEnd) return ChunkEnd::DataEnd;
+    const void* found = std::memchr(bytes + start, kCr, size - start);
+    if (found == nullptr) return toDataEnd ? ChunkEnd::DataEnd : ChunkEnd::Unusual;
+    const auto cr = static_cast<std::size_t>(static_cast<const char*>(found) - bytes);
+    const std::size_t length = cr - start;
+    if (cr >= odd || length > kMaxLineBytes || (length > 0 && bytes[cr - 1] == kLf)) {
+      return ChunkEnd::Unusual;
+    }
+    // The byte after the CR tells where the next line starts.
+    if (cr + 1 == size && !toDataEnd) return ChunkEnd::Unusual;
+    if (length > 0 && !line(start, length)) return ChunkEnd::Unusual;
+    start = cr + 1;
+    if (start < size && bytes[start] == kLf) ++start;
+    if (cr >= end) return ChunkEnd::More;
+  }
+}
 
 }  // namespace lookahead
 
 class Lookahead {
  public:
-  static constexpr std::size_t kChunkBytes = 256 * 1024;
+  static constexpr std::size_t kChunkBytes = 128 * 1024;
 
   // Starts `workers` threads that read the regular file at hostPath from
   // its start, chunk by chunk, and format its record lines, each with a

@@ -130,7 +130,8 @@ std::unique_ptr<Lookahead> startOn(const test::TempDir& dir, const std::string& 
 }
 
 TEST(Lookahead, GivesEachLineFormattedWhileItsBytesAgree) {
-  // Lines of every length around the chunks' size, blank lines between.
+  // Lines of every length around the chunks' size and longer, blank lines
+  // between.
   std::vector<std::string> lines;
   std::string data;
   for (int i = 0; i < 3000; ++i) {
@@ -138,6 +139,7 @@ TEST(Lookahead, GivesEachLineFormattedWhileItsBytesAgree) {
     if (i % 97 == 0) line += "?a?";
     if (i % 101 == 0) line += "%";
     if (i % 103 == 0) line += "!";
+    if (i % 700 == 0) line += std::string(9000, 'y');  // beyond the first read of a chunk
     data += line + (i % 2 == 0 ? "\r\n" : "\r");
     if (i % 500 == 0) data += "\r\n\r\n";
     lines.push_back(line);
