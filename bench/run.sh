@@ -28,6 +28,10 @@
 #                      200000; 0 leaves the count out)
 #   TORMEX_JOBS        parallel jobs of the builds (default: the number of CPUs)
 set -euo pipefail
+# tormex is measured as it runs by default: with TORMEX_THREADS unset it
+# formats record lines ahead on the processors it may use (callgrind counts
+# the instructions of every thread).
+unset TORMEX_THREADS
 root=$(cd "$(dirname "$0")/.." && pwd)
 # bench/run.sh web [LINES]: the page against the native program (bench/web.sh).
 if [ "${1:-}" = web ]; then
