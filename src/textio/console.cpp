@@ -130,6 +130,17 @@ std::size_t runEnd(std::string_view bytes, std::size_t i) {
   return i;
 }
 
+using Bytes16 = unsigned char __attribute__((vector_size(16)));
+
+// Whether one of sixteen bytes is below 14, as a word of flags.
+inline Bytes16 below14(const Bytes16& block) { return reinterpret_cast<Bytes16>(block < 14); }
+
+inline bool anySet(const Bytes16& flags) {
+  std::uint64_t halves[2];
+  std::memcpy(halves, &flags, 16);
+  return (halves[0] | halves[1]) != 0;
+}
+
 // Whether the bytes hold a CR, LF or TAB. Lines of 16 bytes or more are
 // first tested sixteen bytes at a time for a byte below 14, which the
 // compilers make vector compares of; only a line with one is looked at
@@ -137,20 +148,43 @@ std::size_t runEnd(std::string_view bytes, std::size_t i) {
 bool holdsRunEnd(std::string_view bytes) {
   const std::size_t size = bytes.size();
   if (size >= 16) {
-    using Bytes16 = unsigned char __attribute__((vector_size(16)));
     Bytes16 below{};
     Bytes16 block;
     for (std::size_t i = 16; i <= size; i += 16) {
       std::memcpy(&block, bytes.data() + i - 16, 16);
-      below |= reinterpret_cast<Bytes16>(block < 14);
+      below |= below14(block);
     }
     std::memcpy(&block, bytes.data() + size - 16, 16);
-    below |= reinterpret_cast<Bytes16>(block < 14);
-    std::uint64_t halves[2];
-    std::memcpy(halves, &below, 16);
-    if ((halves[0] | halves[1]) == 0) return false;
+    if (!anySet(below | below14(block))) return false;
   }
   return runEnd(bytes, 0) != size;
+}
+
+// Copies sixteen bytes and adds their flags to below.
+[[gnu::always_inline]] inline void copyBlock(const char* from, char* to, Bytes16& below) {
+  Bytes16 block;
+  std::memcpy(&block, from, 16);
+  std::memcpy(to, &block, 16);
+  below |= below14(block);
+}
+
+// The same while the bytes are copied to out, in the same blocks.
+bool copyHoldingRunEnd(std::string_view bytes, char* out) {
+  const std::size_t size = bytes.size();
+  if (size < 16) {
+    std::memcpy(out, bytes.data(), size);
+    return runEnd(bytes, 0) != size;
+  }
+  const char* const from = bytes.data();
+  Bytes16 below{};
+  std::size_t i = 0;
+  for (; i + 32 <= size; i += 32) {
+    copyBlock(from + i, out + i, below);
+    copyBlock(from + i + 16, out + i + 16, below);
+  }
+  if (i + 16 <= size) copyBlock(from + i, out + i, below);
+  copyBlock(from + size - 16, out + size - 16, below);
+  return anySet(below) && runEnd(bytes, 0) != size;
 }
 
 // Redirected: how a run of bytes without CR, LF or TAB moves the column,
@@ -159,7 +193,7 @@ bool holdsRunEnd(std::string_view bytes) {
 // pair up (each is a possible second byte), so an odd number of them leaves
 // the last one waiting; any other byte ends a character. The run is not
 // empty.
-void countRun(ConsoleScreen& screen, std::string_view run) {
+[[gnu::always_inline]] inline void countRun(ConsoleScreen& screen, std::string_view run) {
   std::size_t leads = 0;
   while (leads < run.size() &&
          isLeadByte(static_cast<unsigned char>(run[run.size() - 1 - leads]))) {
@@ -242,8 +276,7 @@ bool renderConsoleText(ConsoleScreen& screen, std::string_view bytes, std::strin
 
 std::size_t renderPlainLine(ConsoleScreen& screen, std::string_view bytes, char* out) {
   const std::size_t n = bytes.size();
-  if (screen.terminal != nullptr || n == 0 || holdsRunEnd(bytes)) return 0;
-  std::memcpy(out, bytes.data(), n);
+  if (screen.terminal != nullptr || n == 0 || copyHoldingRunEnd(bytes, out)) return 0;
   std::memcpy(out + n, "\r\n\r\n", 4);
   countRun(screen, bytes);
   const std::size_t length = n + (screen.column > kScreenWidth ? 4 : 2);

@@ -40,7 +40,8 @@ bool renderConsoleText(ConsoleScreen& screen, std::string_view bytes, std::strin
 // the column beyond 80, and a CR make them, where the line is plain text on
 // a redirected output: not empty, no CR, LF or TAB in it. Puts the bytes
 // into out, which has room for the line and 4 bytes, and returns their
-// length; for any other line returns 0 and leaves the screen as it was.
+// length; for any other line returns 0 and leaves the screen as it was
+// (out may have been written to).
 std::size_t renderPlainLine(ConsoleScreen& screen, std::string_view bytes, char* out);
 
 // Shows a lead byte that is still waiting for its second byte, as a
