@@ -845,16 +845,11 @@ std::uint32_t lastLineRead(int channel) {
   return table[static_cast<std::size_t>(channel)].lastReadLine;
 }
 
-void writeText(Destination to, std::string_view text, bool lineEnd, CallSite site) {
-  if (to.isConsole()) {
-    if (consoleColumn() > kScreenWidth) consoleLineEnd();
-    // An empty text before a line end shows nothing, and the line end
-    // flushes where the write would have.
-    if (!text.empty() || !lineEnd) consoleWrite(text);
-    if (lineEnd) consoleLineEnd();
-    return;
-  }
-  Channel& ch = outputChannel(to.channel, site);
+namespace {
+
+// A text and its line end when they do not fit in the buffer as it is.
+[[gnu::noinline]] void appendTextAndLineEnd(Channel& ch, std::string_view text, bool lineEnd,
+                                            CallSite site) {
   appendOutput(ch, text.data(), text.size(), site);
   if (!lineEnd) return;
   // The line end, in place while the buffer has room after it.
@@ -865,6 +860,38 @@ void writeText(Destination to, std::string_view text, bool lineEnd, CallSite sit
   } else {
     appendOutput(ch, "\r\n", 2, site);
   }
+}
+
+// A text on the console: a line end first when the output column is beyond
+// 80.
+[[gnu::noinline]] void writeConsoleText(std::string_view text, bool lineEnd) {
+  if (consoleColumn() > kScreenWidth) consoleLineEnd();
+  // An empty text before a line end shows nothing, and the line end
+  // flushes where the write would have.
+  if (!text.empty() || !lineEnd) consoleWrite(text);
+  if (lineEnd) consoleLineEnd();
+}
+
+}  // namespace
+
+void writeText(Destination to, std::string_view text, bool lineEnd, CallSite site) {
+  if (to.isConsole()) {
+    writeConsoleText(text, lineEnd);
+    return;
+  }
+  Channel& ch = outputChannel(to.channel, site);
+  const std::size_t n = text.size();
+  if (n + 2 >= kOutputBlockSize - ch.count) {
+    appendTextAndLineEnd(ch, text, lineEnd, site);
+    return;
+  }
+  // The text and the line end fit, with room after them. The line end's
+  // bytes go in first, so that the copy of the text is the last call.
+  char* const at = ch.buffer + ch.count;
+  ch.count += lineEnd ? n + 2 : n;
+  at[n] = kCr;
+  at[n + 1] = kLf;
+  if (n != 0) std::memcpy(at, text.data(), n);  // an empty text may have no storage at all
 }
 
 void writeBytes(Destination to, std::string_view bytes, CallSite site) {
