@@ -4,8 +4,9 @@
 // at most 19 significant digits and 128 bytes (all that is looked at) is
 // its exact value rounded once to a 64-bit significand (what strtold does)
 // and then to a Double. The usual text's one-pass reading agrees with the
-// whole rule. The reading that tells whether the text is a number and
-// nothing else agrees with them.
+// whole rule, and so do the readings of fixed-width fields, also in whether
+// the text is a number and nothing else. The reading that tells whether the
+// text is a number and nothing else agrees with them.
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -126,6 +127,48 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   } else {
     FUZZ_CHECK(!value.has_value());
+  }
+
+  // The fast readings of the usual texts give what the general rule alone
+  // gives (value bit for bit, whole and failure): on the text, and on it as
+  // a fixed-width field of 8 to 16 bytes, blanks on the left or the right,
+  // or cut to that width.
+  const auto compareRoutes = [&](const std::string& t) {
+    std::optional<tormex::NumberRead> fast;
+    std::optional<tormex::NumberRead> general;
+    int fastFailure = -1;
+    int generalFailure = -1;
+    try {
+      fast = tormex::readNumber(t);
+    } catch (const Failure& failure) {
+      fastFailure = static_cast<int>(failure.code);
+    }
+    try {
+      general = tormex::readNumberWholly(t);
+    } catch (const Failure& failure) {
+      generalFailure = static_cast<int>(failure.code);
+    }
+    FUZZ_CHECK(fastFailure == generalFailure);
+    FUZZ_CHECK(fast.has_value() == general.has_value());
+    if (fast) {
+      FUZZ_CHECK(std::bit_cast<std::uint64_t>(fast->value) ==
+                 std::bit_cast<std::uint64_t>(general->value));
+      FUZZ_CHECK(fast->whole == general->whole);
+    }
+  };
+  if (text.size() <= 128) {
+    const std::string copy(text);
+    compareRoutes(copy);
+    const std::size_t width = 8 + (text.empty() ? 0 : data[0] % 9);
+    if (text.size() > 1) {
+      const std::string number(text.substr(1));
+      if (number.size() < width) {
+        compareRoutes(std::string(width - number.size(), ' ') + number);
+        compareRoutes(number + std::string(width - number.size(), ' '));
+      } else {
+        compareRoutes(number.substr(0, width));
+      }
+    }
   }
 
   // A minus in front of a number that starts with a digit negates it.

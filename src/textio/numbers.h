@@ -51,6 +51,11 @@ struct NumberRead {
 NumberRead readNumber(std::string_view text, CallSite site = CallSite::current());
 NumberRead readFieldNumber(std::string_view text, CallSite site = CallSite::current());
 
+// readNumber for a text of at most 128 bytes by the general rule alone,
+// character by character: what the faster readings of the usual texts are
+// compared with in the tests. A longer text is read as readNumber reads it.
+NumberRead readNumberWholly(std::string_view text, CallSite site = CallSite::current());
+
 // The bytes of blanks that a number's text starts with, which a reading
 // skips: spaces, TABs, LFs, CRs and full-width spaces.
 std::size_t blanksBeforeNumber(std::string_view text);

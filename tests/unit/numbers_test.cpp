@@ -10,6 +10,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "support/testsupport.h"
@@ -402,6 +403,79 @@ TEST(TextToNumber, QuotientsNearAHalfwayPointGiveWhatTheWholeRuleGives) {
   }
   EXPECT_GE(near, 1000);
   EXPECT_GE(compared, 10'000);
+}
+
+// The readings of the usual texts against the general rule alone, over
+// millions of texts of fixed-width fields (8 to 16 bytes most of the time):
+// numbers as measurement tables write them (signs, blanks on either side,
+// up to ten digits with a point, exponents E, D, e and d with or without a
+// sign and digits), 18 to 20 digits, quotients near a halfway point, values
+// beyond the largest Double, and the same with a byte put in anywhere (type
+// suffixes, commas, TABs, full-width characters, letters), or bytes at
+// random. Value (bit for bit), whole and failure must agree.
+TEST(ReadNumber, TheFastReadingsOfFieldsGiveWhatTheWholeRuleGives) {
+  std::mt19937_64 random(23);
+  auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+  const std::string pieces[] = {
+      " ",  " ",  "+",        "-",        ".",        "0",        "1",    "5",
+      "9",  "E",  "e",        "D",        "d",        ",",        "%",    "!",
+      "#",  "&",  "@",        "\t",       "\r",       "\n",       "x",    "H",
+      "&H", "&O", "\x81\x40", "\x82\x4F", "\x81\x44", "\x81\x7C", "\x82", std::string(1, '\0')};
+  const auto digits = [&](std::size_t n) {
+    std::string text;
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::size_t kind = pick(4);  // runs of 9s and 0s near the halfway points
+      text += static_cast<char>(kind == 0 ? '9' : kind == 1 ? '0' : '0' + pick(10));
+    }
+    return text;
+  };
+  const auto outcome = [](auto&& read, const std::string& text) {
+    NumberRead number{0, false};
+    const int failure = failureOf([&] { number = read(text); }).code;
+    return std::tuple(failure, std::bit_cast<std::uint64_t>(number.value), number.whole);
+  };
+  const auto fast = [](const std::string& t) { return readNumber(t); };
+  const auto whole = [](const std::string& t) { return readNumberWholly(t); };
+  const auto field = [](const std::string& t) { return readFieldNumber(t); };
+  std::string number;
+  std::string text;
+  int fastWhole = 0;
+  for (int round = 0; round < 2'000'000; ++round) {
+    const std::size_t width = pick(8) == 0 ? pick(21) : 8 + pick(9);
+    number.clear();
+    if (round % 16 == 15) {
+      for (std::size_t i = 0; i < width; ++i) number += pieces[pick(std::size(pieces))];
+    } else {
+      const std::size_t sign = pick(5);
+      if (sign == 0) number += '-';
+      if (sign == 1) number += '+';
+      const std::size_t length = pick(16) == 0 ? 18 + pick(3) : pick(pick(2) == 0 ? 11 : 7);
+      std::string mantissa = digits(length);
+      if (pick(3) != 0) mantissa.insert(pick(mantissa.size() + 1), ".");
+      number += mantissa;
+      if (pick(4) == 0) {
+        number += "EeDd"[pick(4)];
+        if (pick(3) != 0) number += "+-"[pick(2)];
+        number += pick(20) == 0 ? std::to_string(300 + pick(30)) : digits(pick(4));
+      }
+      if (pick(6) == 0) number.insert(pick(number.size() + 1), pieces[pick(std::size(pieces))]);
+    }
+    if (number.size() < width) {
+      const std::size_t blanks = width - number.size();
+      const std::size_t before = pick(3) == 0 ? pick(blanks + 1) : blanks;
+      text.assign(before, ' ');
+      text += number;
+      text.append(blanks - before, ' ');
+    } else {
+      text = number;
+    }
+    SCOPED_TRACE(text);
+    const auto expected = outcome(whole, text);
+    ASSERT_EQ(outcome(fast, text), expected);
+    ASSERT_EQ(outcome(field, text), expected);
+    if (std::get<2>(expected)) ++fastWhole;
+  }
+  EXPECT_GE(fastWhole, 1'000'000);
 }
 
 TEST(FieldTextToNumber, LooksAtTheFirst255Bytes) {
