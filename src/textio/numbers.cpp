@@ -353,7 +353,7 @@ Double decimalValue(bool negative, std::uint64_t m, int power, CallSite site) {
 }
 
 constexpr std::uint64_t kExactInDouble = std::uint64_t{1} << 53;
-constexpr int kExactQuotientDecimals = 4;
+constexpr int kExactQuotientDecimals = numberwords::kQuickDecimals;
 constexpr int kQuotientDecimals = 22;  // 10^22 = 2^22 x 5^22 is the last power a Double holds
 constexpr std::array<double, kQuotientDecimals + 1> kPowersOf10AsDoubles = [] {
   std::array<double, kQuotientDecimals + 1> p{};
@@ -405,7 +405,9 @@ bool nearHalfway(std::uint64_t m, int k, double q) {
 //   m / 10^k, m < 2^53, 5 <= k <= 22: the same quotient, unless x lies near
 //   a halfway point (nearHalfway), which is seldom.
 // Any other number: decimalValue.
-Double usualDecimalValue(bool negative, std::uint64_t m, int power, CallSite site) {
+}  // namespace
+
+Double numberwords::usualDecimalValue(bool negative, std::uint64_t m, int power, CallSite site) {
   if (m == 0) return 0;
   double magnitude = 0;
   if (power <= 0 && power >= -kExactQuotientDecimals && m < kExactInDouble) {
@@ -421,6 +423,10 @@ Double usualDecimalValue(bool negative, std::uint64_t m, int power, CallSite sit
   }
   return negative ? -magnitude : magnitude;
 }
+
+namespace {
+
+using numberwords::usualDecimalValue;
 
 // Whether the number at the cursor, which stands on the character after
 // it, ends the bytes looked at: its type suffix and blanks may follow, and
@@ -546,8 +552,9 @@ bool readUsualNumber(const unsigned char* at, const unsigned char* end, UsualNum
   return true;
 }
 
-// The usual text in one pass, any other with the whole rule.
-[[gnu::noinline]] NumberRead convertBytewise(std::string_view looked, CallSite site) {
+}  // namespace
+
+NumberRead numberwords::readBytewise(std::string_view looked, CallSite site) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(looked.data());
   UsualNumber usual;
   if (readUsualNumber(bytes, bytes + looked.size(), usual)) {
@@ -556,240 +563,90 @@ bool readUsualNumber(const unsigned char* at, const unsigned char* end, UsualNum
   return convertWhole(looked, site);
 }
 
-// ---------------------------------------------------------------------------
-// Texts of 8 to 16 bytes, the width of a numeric field, read eight bytes at
-// a time. Byte i of a word is the i-th byte of the text (the word is read
-// as little-endian on every machine), and a mask marks a byte by its bit 7.
+namespace {
 
-constexpr std::uint64_t kEachByte = 0x0101010101010101u;
-constexpr std::uint64_t kBit7 = 0x80 * kEachByte;
-constexpr std::uint64_t kSpaces = ' ' * kEachByte;
-
-std::uint64_t loadWord(const unsigned char* at) {
-  if constexpr (std::endian::native == std::endian::little) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, at, 8);
-    return word;
-  } else {
-    std::uint64_t word = 0;
-    for (int i = 7; i >= 0; --i) word = word << 8 | at[i];
-    return word;
-  }
-}
-
-// The first k bytes of a word, for k from 0 to 8.
-constexpr std::array<std::uint64_t, 9> kFirstBytes = [] {
-  std::array<std::uint64_t, 9> masks{};
-  for (std::size_t k = 1; k < masks.size(); ++k) masks[k] = masks[k - 1] << 8 | 0xFF;
-  return masks;
-}();
-
-// Bit 7 of every byte that is not a space.
-constexpr std::uint64_t notSpaces(std::uint64_t word) {
-  const std::uint64_t x = word ^ kSpaces;
-  return (((x & ~kBit7) + ~kBit7) | x) & kBit7;
-}
-
-// What the digits of a word tell about the number in it. The bytes that
-// are no digits, as a mask of eight bits, pick one of 256 shapes: blanks,
-// then digits, a point and digits, an exponent (a letter, a sign and one or
-// two digits), then blanks. The byte before the first digit may be a sign.
-// Eight blanks are a shape too (0). A word of any other shape, or whose
-// bytes are not those of its shape, is read bytewise.
-struct WordShape {
-  std::uint64_t expected;       // the bytes that are no digits, as they must be (no sign)
-  std::uint64_t checked;        // the bytes that `expected` holds
-  std::uint64_t minus;          // (word ^ expected) & checked for a minus sign, else 0
-  std::uint64_t plus;           // the same for a plus sign
-  std::uint64_t digits;         // the digits before the exponent
-  std::uint64_t beforePoint;    // the bytes up to the point, which move up one
-  std::uint64_t exponent;       // the exponent's digits
-  std::uint8_t alignment;       // bits to shift the digits by to end at byte 7
-  std::uint8_t decimals;        // kOtherDecimals when there is an exponent
-  std::uint8_t letterAt;        // bits to shift the word by to bring down the exponent letter
-  std::uint8_t exponentSignAt;  // the same for the exponent's sign, or 0 for none
-  std::uint8_t exponentAt;      // bits to shift the exponent's digits by to end at byte 1
-  std::uint8_t fractionDigits;
-};
-// More decimals than a quotient of Doubles rounds as the whole rule does
-// without a further test, or an exponent.
-constexpr std::uint8_t kOtherDecimals = 0xFF;
-
-constexpr std::array<WordShape, 256> kWordShapes = [] {
-  std::array<WordShape, 256> shapes{};
-  for (unsigned others = 0; others < 256; ++others) {
-    WordShape& shape = shapes[others];
-    shape.expected = ~std::uint64_t{0};  // no text is such
-    shape.checked = ~std::uint64_t{0};
-    const auto isDigit = [&](int i) { return i < 8 && ((others >> i) & 1) == 0; };
-    const auto runEnd = [&](int i) {
-      while (isDigit(i)) ++i;
-      return i;
-    };
-    int first = 0;
-    while (first < 8 && !isDigit(first)) ++first;
-    if (first == 8) {
-      shape.expected = kSpaces;
-      shape.checked = ~std::uint64_t{0};
-      shape.minus = ~std::uint64_t{0};  // blanks after a sign are no number
-      continue;
-    }
-    const int end = runEnd(first);
-    int point = -1;
-    int digitsEnd = end;
-    if (isDigit(end + 1)) {
-      point = end;
-      digitsEnd = runEnd(end + 1);
-    }
-    int letter = -1;
-    int exponentSign = -1;
-    int exponentEnd = -1;
-    if (digitsEnd < 7) {
-      const int exponentStart = isDigit(digitsEnd + 1) ? digitsEnd + 1 : digitsEnd + 2;
-      if (isDigit(exponentStart)) {
-        letter = digitsEnd;
-        if (exponentStart == digitsEnd + 2) exponentSign = digitsEnd + 1;
-        exponentEnd = runEnd(exponentStart);
-        if (exponentEnd - exponentStart > 2) continue;
-      }
-    }
-    bool digitsAfter = false;
-    for (int i = std::max(digitsEnd, exponentEnd); i < 8; ++i) {
-      digitsAfter = digitsAfter || isDigit(i);
-    }
-    if (digitsAfter) continue;
-    std::uint64_t expected = 0;
-    std::uint64_t checked = 0;
-    std::uint64_t digits = 0;
-    std::uint64_t exponent = 0;
-    for (int i = 0; i < 8; ++i) {
-      const std::uint64_t byte = std::uint64_t{0xFF} << (8 * i);
-      if (isDigit(i)) {
-        (letter >= 0 && i > letter ? exponent : digits) |= byte;
-      } else if (i != letter && i != exponentSign) {
-        checked |= byte;
-        expected |= std::uint64_t{static_cast<unsigned char>(i == point ? '.' : ' ')} << (8 * i);
-      }
-    }
-    const int fractionDigits = point < 0 ? 0 : digitsEnd - point - 1;
-    shape.expected = expected;
-    shape.checked = checked;
-    shape.digits = digits;
-    shape.beforePoint = point < 0 ? 0 : kFirstBytes[static_cast<std::size_t>(point + 1)];
-    shape.exponent = exponent;
-    shape.alignment = static_cast<std::uint8_t>(8 * (8 - digitsEnd));
-    shape.fractionDigits = static_cast<std::uint8_t>(fractionDigits);
-    shape.decimals = letter < 0 && fractionDigits <= kExactQuotientDecimals
-                         ? static_cast<std::uint8_t>(fractionDigits)
-                         : kOtherDecimals;
-    if (first > 0) {
-      shape.minus = std::uint64_t{'-' ^ ' '} << (8 * (first - 1));
-      shape.plus = std::uint64_t{'+' ^ ' '} << (8 * (first - 1));
-    }
-    if (letter >= 0) {
-      shape.letterAt = static_cast<std::uint8_t>(8 * letter);
-      shape.exponentSignAt = static_cast<std::uint8_t>(exponentSign < 0 ? 0 : 8 * exponentSign);
-      shape.exponentAt = static_cast<std::uint8_t>(8 * (exponentEnd - 2));
-    }
-  }
-  return shapes;
-}();
-
-// 10^k for k from 0 to 4, then their negatives.
-constexpr std::size_t kNegative = kExactQuotientDecimals + 1;
-constexpr std::array<double, 2 * kNegative> kSignedPowersOf10 = [] {
-  std::array<double, 2 * kNegative> p{};
-  for (std::size_t k = 0; k < kNegative; ++k) {
-    p[k] = kPowersOf10AsDoubles[k];
-    p[kNegative + k] = -kPowersOf10AsDoubles[k];
-  }
-  return p;
-}();
-
-// The number of up to eight digits (byte values 0 to 9) that end at byte 7,
-// bytes before them 0: pairs, then fours, then all eight.
-constexpr std::uint64_t eightDigits(std::uint64_t digits) {
-  digits = (digits * (10 * 256 + 1)) >> 8;
-  digits = ((digits & 0x00FF00FF00FF00FFu) * (100 * 65536 + 1)) >> 16;
-  return ((digits & 0x0000FFFF0000FFFFu) * (10000 * (std::uint64_t{1} << 32) + 1)) >> 32;
-}
-
-// The number in a word of a text of 8 to 16 bytes. The bytes before the
-// word are blanks, or blanks and a sign (`signBefore`), and those after it
-// blanks.
-template <bool kSignBefore>
-[[gnu::always_inline]] inline NumberRead readWord(std::string_view looked, std::uint64_t word,
-                                                  unsigned char signBefore, CallSite site) {
-  if ((word & kBit7) != 0) return convertBytewise(looked, site);
-  const std::uint64_t values = word ^ ('0' * kEachByte);
-  const std::uint64_t others = (values + (0x76 * kEachByte)) & kBit7;
-  const WordShape& shape = kWordShapes[(others * 0x0002040810204081u) >> 56];
-  const std::uint64_t mismatch = (word ^ shape.expected) & shape.checked;
-  std::size_t sign = 0;
-  if constexpr (kSignBefore) {
-    // A sign before the word goes only with a digit or point at its start.
-    if (mismatch != 0 || shape.minus != 0) return convertBytewise(looked, site);
-    if (signBefore == '-') sign = kNegative;
-  } else if (mismatch != 0) {
-    if (mismatch == shape.minus) {
-      sign = kNegative;
-    } else if (mismatch != shape.plus) {
-      return convertBytewise(looked, site);
-    }
-  }
-  const std::uint64_t digits = values & shape.digits;
-  const std::uint64_t moved = (digits & ~shape.beforePoint) | ((digits << 8) & shape.beforePoint);
-  const std::uint64_t m = eightDigits(moved << shape.alignment);
-  if (shape.decimals != kOtherDecimals) [[likely]] {
-    // The quotient is m / 10^k with its sign; adding 0 makes -0 a 0.
-    return {static_cast<double>(m) / kSignedPowersOf10[sign + shape.decimals] + 0.0, true};
-  }
-  int power = -shape.fractionDigits;
-  if (shape.exponent != 0) {
-    const auto letter = static_cast<unsigned char>((word >> shape.letterAt) | 0x20);
-    if (letter != 'e' && letter != 'd') return convertBytewise(looked, site);
-    bool negativeExponent = false;
-    if (shape.exponentSignAt != 0) {
-      const auto exponentSign = static_cast<unsigned char>(word >> shape.exponentSignAt);
-      if (exponentSign != '-' && exponentSign != '+') return convertBytewise(looked, site);
-      negativeExponent = exponentSign == '-';
-    }
-    const std::uint64_t exponentDigits = (values & shape.exponent) >> shape.exponentAt;
-    const auto exponent = static_cast<int>((exponentDigits & 0xFF) * 10 + (exponentDigits >> 8));
-    power += negativeExponent ? -exponent : exponent;
-  }
-  return {usualDecimalValue(sign != 0, m, power, site), true};
-}
-
-// The text of 8 to 16 bytes: blanks, a sign, at most eight digits with one
-// point among or after them, an exponent, blanks, all but the blanks within
-// eight bytes (the sign may be before them); the rest bytewise.
-[[gnu::always_inline]] inline NumberRead convertField(std::string_view looked, CallSite site) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(looked.data());
-  const std::size_t size = looked.size();
-  const std::uint64_t head = loadWord(bytes);
-  const std::uint64_t tail = loadWord(bytes + size - 8);
-  if (((head ^ kSpaces) & kFirstBytes[size - 8]) == 0)
-    return readWord<false>(looked, tail, ' ', site);
-  // The number starts before the last eight bytes: the word starts at its
-  // first byte, or after its sign, and what follows the word must be blanks.
-  auto first = static_cast<std::size_t>(std::countr_zero(notSpaces(head)) / 8);
-  const unsigned char sign = bytes[first];
-  const bool signBefore = sign == '-' || sign == '+';
-  first += signBefore ? 1 : 0;
-  const std::size_t after = size - 8 - first;
-  if (((tail ^ kSpaces) & ~kFirstBytes[8 - after]) != 0) return convertBytewise(looked, site);
-  const std::uint64_t word = loadWord(bytes + first);
-  if (signBefore) return readWord<true>(looked, word, sign, site);
-  return readWord<false>(looked, word, ' ', site);
-}
+using numberwords::addExponent;
+using numberwords::eightDigits;
+using numberwords::kBit7;
+using numberwords::kEachByte;
+using numberwords::kFirstBytes;
+using numberwords::kSpaces;
+using numberwords::kWordShapes;
+using numberwords::loadWord;
+using numberwords::readBytewise;
+using numberwords::WordShape;
 
 // The text-to-number rule on the bytes looked at, and whether they are a
 // number and nothing else, or blanks (the usual text always is).
 NumberRead convert(std::string_view looked, CallSite site) {
-  if (looked.size() - 8 <= 8) return convertField(looked, site);
-  return convertBytewise(looked, site);
+  if (looked.size() - 8 <= 8) return numberwords::readField(looked, site);
+  return readBytewise(looked, site);
 }
+
+}  // namespace
+
+NumberRead numberwords::readEmptyExponent(std::string_view looked, std::uint64_t word,
+                                          unsigned char signBefore, CallSite site) {
+  if ((word & kBit7) != 0) return readBytewise(looked, site);
+  const std::uint64_t values = word ^ ('0' * kEachByte);
+  const WordShape& shape = kWordShapes[numberwords::shapeOf(values)];
+  const int end = 8 - shape.alignment / 8;  // after the digits
+  if (shape.exponent != 0 || shape.digits == 0 || end >= 8) return readBytewise(looked, site);
+  const auto letter = static_cast<unsigned char>((word >> (8 * end)) | 0x20);
+  if (letter != 'e' && letter != 'd') return readBytewise(looked, site);
+  std::uint64_t exponent = std::uint64_t{0xFF} << (8 * end);
+  if (end < 7) {
+    const auto sign = static_cast<unsigned char>(word >> (8 * (end + 1)));
+    if (sign == '-' || sign == '+') exponent |= exponent << 8;
+  }
+  const std::uint64_t mismatch = (word ^ shape.expected) & shape.checked & ~exponent;
+  bool negative = signBefore == '-';
+  if (signBefore != ' ' ? mismatch != 0 || shape.minus != 0
+                        : mismatch != 0 && mismatch != shape.plus) {
+    if (signBefore != ' ' || mismatch != shape.minus) return readBytewise(looked, site);
+    negative = true;
+  }
+  const std::uint64_t digits = values & shape.digits;
+  const std::uint64_t moved = (digits & ~shape.beforePoint) | ((digits << 8) & shape.beforePoint);
+  return {usualDecimalValue(negative, eightDigits(moved << shape.alignment), -shape.fractionDigits,
+                            site),
+          true};
+}
+
+NumberRead numberwords::readNineBytes(std::string_view looked, std::size_t first, CallSite site) {
+  // The digit, then the word; blanks after it. The word starts with a digit
+  // or, when the text has no other point, with the point.
+  const auto* bytes = reinterpret_cast<const unsigned char*>(looked.data());
+  const std::size_t size = looked.size();
+  const unsigned lead = bytes[first] - unsigned{'0'};
+  const std::size_t after = size - 9 - first;
+  const std::uint64_t tail = loadWord(bytes + size - 8);
+  const std::uint64_t word = loadWord(bytes + first + 1);
+  if (lead >= 10 || ((tail ^ kSpaces) & ~kFirstBytes[8 - after]) != 0 || (word & kBit7) != 0) {
+    return readBytewise(looked, site);
+  }
+  const std::uint64_t values = word ^ ('0' * kEachByte);
+  const WordShape& shape = kWordShapes[numberwords::shapeOf(values)];
+  const std::uint64_t mismatch = (word ^ shape.expected) & shape.checked;
+  int power = -shape.fractionDigits;
+  if (mismatch == std::uint64_t{'.' ^ ' '} && shape.minus == std::uint64_t{'-' ^ ' '} &&
+      shape.beforePoint == 0) {
+    power = -shape.digitCount;
+  } else if (mismatch != 0 || shape.minus != 0) {
+    return readBytewise(looked, site);
+  }
+  if (!addExponent(word, values, shape, power)) return readBytewise(looked, site);
+  const std::uint64_t digits = values & shape.digits;
+  const std::uint64_t moved = (digits & ~shape.beforePoint) | ((digits << 8) & shape.beforePoint);
+  const std::uint64_t m =
+      lead * kPowersOf10[shape.digitCount] + eightDigits(moved << shape.alignment);
+  if (power <= 0 && power >= -kExactQuotientDecimals) {
+    return {static_cast<double>(m) / kPowersOf10AsDoubles[static_cast<std::size_t>(-power)], true};
+  }
+  return {usualDecimalValue(false, m, power, site), true};
+}
+
+namespace {
 
 constexpr std::size_t kTextLookedAt = 128;
 constexpr std::size_t kFieldLookedAt = 255;
@@ -809,8 +666,7 @@ constexpr std::size_t kFieldLookedAt = 255;
 
 std::size_t blanksBeforeNumber(std::string_view text) { return leadingBlanks(text); }
 
-NumberRead readNumber(std::string_view text, CallSite site) {
-  if (text.size() - 8 <= 8) return convertField(text, site);
+NumberRead numberwords::readOtherNumber(std::string_view text, CallSite site) {
   // The rule skips the leading blanks itself: they matter only for where
   // the bytes looked at end.
   if (text.size() > kTextLookedAt) [[unlikely]] {

@@ -48,7 +48,7 @@ struct NumberRead {
   Double value;
   bool whole;
 };
-NumberRead readNumber(std::string_view text, CallSite site = CallSite::current());
+inline NumberRead readNumber(std::string_view text, CallSite site = CallSite::current());
 NumberRead readFieldNumber(std::string_view text, CallSite site = CallSite::current());
 
 // readNumber for a text of at most 128 bytes by the general rule alone,
@@ -95,3 +95,5 @@ roundProduct(A a, Single b, C c = 0, CallSite site = CallSite::current())
 Single roundToSingle(Double x, CallSite site = CallSite::current());
 
 }  // namespace tormex
+
+#include "textio/numberwords.h"  // readNumber

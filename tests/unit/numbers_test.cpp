@@ -437,6 +437,18 @@ TEST(ReadNumber, TheFastReadingsOfFieldsGiveWhatTheWholeRuleGives) {
   const auto fast = [](const std::string& t) { return readNumber(t); };
   const auto whole = [](const std::string& t) { return readNumberWholly(t); };
   const auto field = [](const std::string& t) { return readFieldNumber(t); };
+  // Shapes at the edges of eight bytes and of the exponent's digits first.
+  for (const std::string text :
+       {"972584.00 ",   " 972584.00", "8.1593E+0 ", " 8.1593E+0",       "-545379.0 ",
+        " +25.36499",   "-1.0506E- ", "1.23456789", "12345678.9",       "1.2345678E",
+        "9.9999999D-9", "5.E+1     ", " .5E-3    ", "  12E5    ",       "  12 E5   ",
+        "9.9E99    ",   "1D-99     ", "   -0.0000", "-0E5      ",       "   +.     ",
+        " 1.5e+    ",   " 1.5E     ", "1.5E-5 x  ", "0000000001",       "00000000.1",
+        "-.12345678",   "1.2E+123  ", "        -5", "- 5       ",       "--5       ",
+        "5-        ",   "1.5E+5%   ", "12345678,9", "\x82\x50.5      ", "1.5E\x82\x50     "}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(outcome(fast, text), outcome(whole, text));
+  }
   std::string number;
   std::string text;
   int fastWhole = 0;
