@@ -105,18 +105,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!failure && !twice) checkFieldWidth(picture, item, out);
 
   // A planned picture writes a Double or a text as the general route writes
-  // the item alone.
-  if (!twice) {
+  // the item alone: after another piece in a buffer that must grow, and in
+  // one that has room (the writers' two routes).
+  if (!twice &&
+      (std::holds_alternative<std::string_view>(item) || std::holds_alternative<Double>(item))) {
     const PlannedPicture planned = planPicture(input);
-    PieceBuffer piece;
-    piece.append("x");  // after another piece, as in a record line
-    std::optional<FailureCode> plannedFailure;
-    if (const auto* text = std::get_if<std::string_view>(&item)) {
-      plannedFailure = formatWithPicture(piece, planned, *text);
-    } else if (const auto* number = std::get_if<Double>(&item)) {
-      plannedFailure = formatWithPicture(piece, planned, *number);
-    }
-    if (std::holds_alternative<std::string_view>(item) || std::holds_alternative<Double>(item)) {
+    for (const bool roomy : {false, true}) {
+      PieceBuffer piece;
+      if (roomy) {
+        piece.append(std::string(256, 'x'));
+        piece.clear();
+      }
+      piece.append("x");  // after another piece, as in a record line
+      std::optional<FailureCode> plannedFailure;
+      if (const auto* text = std::get_if<std::string_view>(&item)) {
+        plannedFailure = formatWithPicture(piece, planned, *text);
+      } else {
+        plannedFailure = formatWithPicture(piece, planned, std::get<Double>(item));
+      }
       FUZZ_CHECK(plannedFailure == failure);
       FUZZ_CHECK(piece.view().substr(1) == out);
     }

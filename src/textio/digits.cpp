@@ -14,8 +14,6 @@ void dropTrailingZeros(Digits& x) {
 // Whole numbers up to 10^24 are divided by 10^k as by 2^k and then 5^k.
 constexpr int kLargestDivisorPower = 24;
 
-constexpr std::uint64_t k1e16 = 10'000'000'000'000'000ULL;
-
 // The eight decimal digits of x (below 10^8), leading zeros included.
 void writeEightDigits(std::uint32_t x, char* out) {
   const std::uint32_t high = x / 10000;
@@ -59,7 +57,7 @@ Digits digitsOfInteger(int value) {
   return x;
 }
 
-bool cutToInteger(double a, std::uint64_t& t, int& exp) {
+bool cutToIntegerGenerally(double a, std::uint64_t& t, int& exp) {
   std::uint64_t m = 0;
   int q = 0;
   decompose(a, m, q);

@@ -36,7 +36,7 @@ Digits cutDigits(double a);
 void roundDigits(Digits& x, int keep);
 
 // A positive finite double as m * 2^q, m a whole number below 2^53.
-inline void decompose(double a, std::uint64_t& m, int& q) {
+[[gnu::always_inline]] inline void decompose(double a, std::uint64_t& m, int& q) {
   const auto bits = std::bit_cast<std::uint64_t>(a);
   const int biased = static_cast<int>(bits >> 52);
   m = bits & ((std::uint64_t{1} << 52) - 1);
@@ -47,11 +47,39 @@ inline void decompose(double a, std::uint64_t& m, int& q) {
   }
 }
 
+inline constexpr std::uint64_t k1e16 = 10'000'000'000'000'000ULL;
+
 // The first 16 significant digits of a positive finite double's exact value
 // as one integer: t = floor(a * 10^(16 - exp)), 10^15 <= t < 10^16, so that
 // a = 0.d1...d16... * 10^exp. Exact with 128-bit arithmetic for magnitudes
 // from about 10^-17 to 10^38; false outside.
-bool cutToInteger(double a, std::uint64_t& t, int& exp);
+bool cutToIntegerGenerally(double a, std::uint64_t& t, int& exp);
+
+// The same inline for magnitudes from about 10^-11 to 10^15, where
+// a * 10^(16 - exp) is m * 5^s / 2^n with 5^s in one word and 0 < n < 128:
+// one product and one shift. False outside, for cutToIntegerGenerally.
+[[gnu::always_inline]] inline bool cutToIntegerQuickly(double a, std::uint64_t& t, int& exp) {
+  std::uint64_t m = 0;
+  int q = 0;
+  decompose(a, m, q);
+  // As in cutToIntegerGenerally: the decimal exponent is the estimate or
+  // one more.
+  const int estimate = (((q + std::bit_width(m) - 1) * 78913) >> 18) + 1;
+  const int scale = 16 - estimate;
+  const int shift = -(q + scale);
+  if (scale < 0 || scale > kPowersOf5InOneWord || shift <= 0 || shift >= 128) return false;
+  t = multiplyShiftRight(m, kPowersOf5[static_cast<std::size_t>(scale)].low, shift).low;
+  exp = estimate;
+  if (t >= k1e16) {
+    t /= 10;
+    ++exp;
+  }
+  return true;
+}
+
+inline bool cutToInteger(double a, std::uint64_t& t, int& exp) {
+  return cutToIntegerQuickly(a, t, exp) || cutToIntegerGenerally(a, t, exp);
+}
 
 // Division by 10^k of a number below 2^55 as a multiplication: with
 // s = 55 + ceil(log2 10^k) and M = ceil(2^s / 10^k), floor(n * M / 2^s) is
@@ -76,7 +104,7 @@ inline constexpr std::array<Reciprocal, 20> kReciprocalsOf10 = [] {
   return table;
 }();
 
-inline std::uint64_t divideByPowerOf10(std::uint64_t n, int k) {
+[[gnu::always_inline]] inline std::uint64_t divideByPowerOf10(std::uint64_t n, int k) {
   const Reciprocal& r = kReciprocalsOf10[static_cast<std::size_t>(k)];
   return shiftRight(multiply(n, r.multiplier), r.shift).low;
 }
@@ -84,7 +112,7 @@ inline std::uint64_t divideByPowerOf10(std::uint64_t n, int k) {
 // The cut digits t (below 10^16) rounded half up to units of 10^drop,
 // 0 <= drop: t / 10^drop, one more when the remainder is at least half of
 // 10^drop. The same rounding as roundDigits.
-inline std::uint64_t roundToUnits(std::uint64_t t, int drop) {
+[[gnu::always_inline]] inline std::uint64_t roundToUnits(std::uint64_t t, int drop) {
   if (drop > 16) return 0;  // below half a unit (t < 10^16)
   const std::uint64_t unit = kPowersOf10[static_cast<std::size_t>(drop)];
   const std::uint64_t q = divideByPowerOf10(t, drop);
@@ -98,7 +126,8 @@ struct RoundedDigits {
   std::uint64_t q;
   int exp;
 };
-inline RoundedDigits roundToSignificant(std::uint64_t t, int exp, int significant) {
+[[gnu::always_inline]] inline RoundedDigits roundToSignificant(std::uint64_t t, int exp,
+                                                               int significant) {
   std::uint64_t q = roundToUnits(t, 16 - significant);
   if (q == kPowersOf10[static_cast<std::size_t>(significant)]) {
     q /= 10;

@@ -37,7 +37,7 @@ struct NumberText {
 // Writes the last `count` digits of x ending at end, two at a time;
 // returns what is left of x, x / 10^count.
 template <class Unsigned>
-inline Unsigned lastDigitsBefore(char* end, Unsigned x, int count) {
+[[gnu::always_inline]] inline Unsigned lastDigitsBefore(char* end, Unsigned x, int count) {
   for (; count >= 2; count -= 2) {
     end -= 2;
     std::memcpy(end, &kDigitPairs[2 * (x % 100)], 2);
@@ -50,9 +50,23 @@ inline Unsigned lastDigitsBefore(char* end, Unsigned x, int count) {
   return x;
 }
 
+// The same for a count known when compiling: straight-line code.
+template <int count, class Unsigned>
+[[gnu::always_inline]] inline Unsigned lastDigitsBefore(char* end, Unsigned x) {
+  if constexpr (count >= 2) {
+    std::memcpy(end - 2, &kDigitPairs[2 * (x % 100)], 2);
+    return lastDigitsBefore<count - 2>(end - 2, static_cast<Unsigned>(x / 100));
+  } else if constexpr (count == 1) {
+    end[-1] = static_cast<char>('0' + x % 10);
+    return static_cast<Unsigned>(x / 10);
+  } else {
+    return x;
+  }
+}
+
 // Writes the last `count` digits of x ending at end, in 32 bits when x
 // fits, which is cheaper.
-inline void writeDigitsBefore(char* end, std::uint64_t x, int count) {
+[[gnu::always_inline]] inline void writeDigitsBefore(char* end, std::uint64_t x, int count) {
   if (x <= UINT32_MAX) {
     lastDigitsBefore(end, static_cast<std::uint32_t>(x), count);
   } else {
@@ -62,7 +76,7 @@ inline void writeDigitsBefore(char* end, std::uint64_t x, int count) {
 
 // Writes the digits of x ending at end, two at a time (zero as one digit);
 // returns where they start.
-inline char* digitsBefore(char* end, std::uint64_t x) {
+[[gnu::always_inline]] inline char* digitsBefore(char* end, std::uint64_t x) {
   while (x >= 100) {
     end -= 2;
     std::memcpy(end, &kDigitPairs[2 * (x % 100)], 2);
@@ -78,7 +92,7 @@ inline char* digitsBefore(char* end, std::uint64_t x) {
 }
 
 // The same with a "," between groups of three.
-inline char* groupedDigitsBefore(char* end, std::uint64_t x) {
+[[gnu::always_inline]] inline char* groupedDigitsBefore(char* end, std::uint64_t x) {
   while (x >= 1000) {
     const std::uint64_t group = x % 1000;
     x /= 1000;
@@ -159,12 +173,17 @@ bool layOut(NumberText& out, const PictureField& f, const Value& value, int k, b
 // with two (and in the exponent form of a fixed-form field that overflows),
 // a magnitude of 100 or more shows "%" for its tens. Returns where they
 // start: 4 bytes before end, 5 with three digits.
-inline char* exponentBefore(char* end, const PictureField& f, char letter, int power) {
-  const int magnitude = power < 0 ? -power : power;
-  *--end = static_cast<char>('0' + magnitude % 10);
-  *--end = f.exponentDigits != 3 && magnitude >= 100 ? '%'
-                                                     : static_cast<char>('0' + magnitude / 10 % 10);
-  if (f.exponentDigits == 3) *--end = static_cast<char>('0' + magnitude / 100);
+[[gnu::always_inline]] inline char* exponentBefore(char* end, const PictureField& f, char letter,
+                                                   int power) {
+  const unsigned magnitude = static_cast<unsigned>(power < 0 ? -power : power);
+  const unsigned below100 = magnitude % 100;
+  end -= 2;
+  std::memcpy(end, &kDigitPairs[2 * below100], 2);
+  if (f.exponentDigits == 3) {
+    *--end = static_cast<char>('0' + magnitude / 100);
+  } else if (magnitude >= 100) {
+    *end = '%';
+  }
   *--end = power < 0 ? '-' : '+';
   *--end = letter;
   return end;

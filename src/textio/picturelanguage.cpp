@@ -196,6 +196,8 @@ PlannedPicture planPicture(std::string_view text) {
   }
   if (f.kind == PictureField::Kind::Text) {
     p.shape = PlannedPicture::Shape::Text;
+    p.shortLiterals = p.frame.size() <= PlannedPicture::kShortFrame;
+    if (p.shortLiterals) std::memcpy(p.shortAfter.data(), p.after.data(), p.after.size());
     return p;
   }
   p.plus = signOf(f, false);
@@ -207,17 +209,23 @@ PlannedPicture planPicture(std::string_view text) {
     p.shape = PlannedPicture::Shape::Exponent;
     p.integerDigits = mantissa.integerDigits;
     p.significant = mantissa.significant;
+    const int decimalsIndex = !f.hasPoint                      ? 0
+                              : f.decimals <= kPlannedDecimals ? f.decimals + 1
+                                                               : kExponentWriterCount - 1;
+    p.writer = static_cast<std::uint8_t>(kFirstExponentWriter + decimalsIndex);
     return p;
   }
   if (f.decimals > kPlannedDecimals) return p;
   p.shape = PlannedPicture::Shape::Fixed;
-  p.powerOf5 = static_cast<std::uint32_t>(kPowersOf5[static_cast<std::size_t>(f.decimals)].low);
+  p.writer = static_cast<std::uint8_t>(kFirstFixedWriter + 2 * (f.hasPoint ? f.decimals + 1 : 0) +
+                                       (f.thousands ? 1 : 0));
   p.powerOf10 = static_cast<std::uint32_t>(kPowersOf10[static_cast<std::size_t>(f.decimals)]);
   const std::uint64_t wholeLimits[2] = {firstWholeBeyond(f, f.trailingSign == 0 && p.plus != ' '),
                                         firstWholeBeyond(f, f.trailingSign == 0)};
   for (std::size_t negative = 0; negative < 2; ++negative) {
     const std::uint64_t limit = wholeLimits[negative];
-    p.unitsLimit[negative] = limit > UINT64_MAX / p.powerOf10 ? UINT64_MAX : limit * p.powerOf10;
+    p.unitsLimit[negative] =
+        limit >= kUnitsBeyondCutDigits / p.powerOf10 ? kUnitsBeyondCutDigits : limit * p.powerOf10;
     p.zeroShown[negative] = limit >= 10;
   }
   return p;

@@ -98,15 +98,22 @@ struct PlannedPicture {
   // (padded with zeros), which is copied whole.
   static constexpr std::size_t kShortFrame = 16;
   std::array<char, kShortFrame> shortFrame{};
+  // The whole-text field: whether both literals fit such a block, and the
+  // literal after it in a block of its own.
+  bool shortLiterals = false;
+  std::array<char, kShortFrame> shortAfter{};
   // The frame's length, and where in it the field ends.
   std::uint32_t frameLength = 0;
   std::uint32_t fieldEnd = 0;
-  // Numbers: the sign of a number that is not negative.
+  // Numbers: the sign of a number that is not negative, and which of the
+  // writers specialised on the field's shape writes it (see
+  // kNumberWriters).
   char plus = ' ';
-  // Fixed form: 5^D and 10^D, and per sign (not negative, negative) the
-  // first number of units of 10^-D whose whole part no longer fits (0: not
-  // even zero fits), and whether a whole part of zero shows its "0".
-  std::uint32_t powerOf5 = 1;
+  std::uint8_t writer = 0;
+  // Fixed form: 10^D, and per sign (not negative, negative) the first
+  // number of units of 10^-D whose whole part no longer fits (0: not even
+  // zero fits), or 10^15 units when that is less, and whether a whole part
+  // of zero shows its "0".
   std::uint32_t powerOf10 = 1;
   std::uint64_t unitsLimit[2] = {0, 0};
   bool zeroShown[2] = {false, false};
@@ -119,6 +126,21 @@ struct PlannedPicture {
 // arithmetic up to four.
 inline constexpr int kPlannedDecimals = 9;
 inline constexpr int kPlannedDecimalsIn64Bits = 4;
+// From 10^15 units of the last decimal on, the 16 cut digits of a number
+// end before its last decimal: the general route decides.
+inline constexpr std::uint64_t kUnitsBeyondCutDigits = 1'000'000'000'000'000ULL;
+
+// The writers a plan picks from, by the field's decimals D after a point
+// (D + 1 for 0 to 9, 0 without a point): fixed form 2 (D + 1), one more
+// with thousands commas; exponent form D + 1, and the last one for more
+// decimals.
+// A plan's writer: 0 for none (the general route), then the fixed form's
+// and the exponent form's.
+inline constexpr int kFixedWriterCount = 2 * (kPlannedDecimals + 2);
+inline constexpr int kExponentWriterCount = kPlannedDecimals + 3;
+inline constexpr int kFirstFixedWriter = 1;
+inline constexpr int kFirstExponentWriter = kFirstFixedWriter + kFixedWriterCount;
+inline constexpr int kNumberWriters = kFirstExponentWriter + kExponentWriterCount;
 
 PlannedPicture planPicture(std::string_view picture);
 

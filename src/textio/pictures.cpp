@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "textio/digits.h"
 #include "textio/layout.h"
@@ -243,8 +244,6 @@ struct DestinationSink {
   }
 };
 
-constexpr std::uint64_t k1e15 = 1'000'000'000'000'000ULL;
-
 }  // namespace
 
 [[gnu::noinline]] void PieceBuffer::grow(std::size_t n) {
@@ -256,7 +255,7 @@ namespace {
 // Copies n bytes. The texts and literals of a record line's pieces are
 // mostly short, and up to 16 bytes two overlapping copies of a fixed size
 // cost less than a call.
-inline void copyShort(char* to, const char* from, std::size_t n) {
+[[gnu::always_inline]] inline void copyShort(char* to, const char* from, std::size_t n) {
   if (n > 16) {
     std::memcpy(to, from, n);
   } else if (n >= 8) {
@@ -287,54 +286,78 @@ inline void copyShort(char* to, const char* from, std::size_t n) {
   return frame + p.fieldEnd;
 }
 
+// The same where the caller knows that the frame is short and the buffer
+// has room for its block (`roomy`), without a call that could grow it.
+template <bool roomy>
+[[gnu::always_inline]] inline char* frameFor(PieceBuffer& out, const PlannedPicture& p) {
+  if constexpr (roomy) {
+    char* const frame = out.extendInRoom(p.frameLength);
+    std::memcpy(frame, p.shortFrame.data(), PlannedPicture::kShortFrame);
+    return frame + p.fieldEnd;
+  } else {
+    return appendFrame(out, p);
+  }
+}
+
+// Whether a writer can take its leaf route: a short frame and room for
+// its block.
+inline bool roomForShortFrame(const PieceBuffer& out, const PlannedPicture& p) {
+  return p.frameLength <= PlannedPicture::kShortFrame && out.room() >= PlannedPicture::kShortFrame;
+}
+
 // The general route for one item, into the buffer's spare text.
-std::optional<FailureCode> formatGenerally(PieceBuffer& out, const PlannedPicture& p,
-                                           const PictureItem& item) {
+template <class Item>
+[[gnu::noinline]] std::optional<FailureCode> formatGenerally(PieceBuffer& out,
+                                                             const PlannedPicture& p, Item value) {
+  const PictureItem item = value;
   std::string& bytes = out.spare();
   const auto failure = formatWithPicture(bytes, p.picture, std::span(&item, 1));
   out.append(bytes);
   return failure;
 }
 
-// The magnitude in units of the field's last decimal, rounded half up, for
-// a magnitude below 10^15 units. The general route rounds the 16 cut digits
-// of the value half up at the last decimal; when a digit of them lies
-// beyond the last decimal (below 10^15 units), that is the exact value
-// rounded half up. The value is m * 2^e, so the units are
-// m * 5^D * 2^(e + D), exact in 64 bits up to four decimals (m < 2^53,
-// 5^4 < 2^10) and in 128 bits beyond. False from 10^15 units on, for
-// infinities and for NaN.
-bool unitsOfLastDecimal(double magnitude, const PlannedPicture& p, std::uint64_t& units) {
-  std::uint64_t m = 0;
-  int e = 0;
-  decompose(magnitude, m, e);
-  const int shift = -(e + p.field.decimals);
-  if (shift <= 0) return false;  // 2^52 units or more
-  if (p.field.decimals <= kPlannedDecimalsIn64Bits) {
-    const std::uint64_t scaled = m * p.powerOf5;
-    units = shift >= 64 ? 0 : (scaled + (std::uint64_t{1} << (shift - 1))) >> shift;
-    return units < k1e15;
-  }
-  // m * 5^D < 2^53 * 5^9 < 2^74: less than half a unit from 2^75 on.
-  if (shift > 75) {
-    units = 0;
-    return true;
-  }
-  const Uint128 half = shiftLeft(Uint128{0, 1}, shift - 1);
-  const Uint128 rounded = shiftRight(add(multiply(m, p.powerOf5), half), shift);
-  units = rounded.low;
-  return rounded.high == 0 && units < k1e15;
+// The whole text between literals of which one is longer than a block.
+[[gnu::noinline]] std::optional<FailureCode> writeWholeTextLong(PieceBuffer& out,
+                                                                const PlannedPicture& p,
+                                                                std::string_view text) {
+  const std::size_t before = p.before.size();
+  char* const at = out.extend(before + text.size() + p.after.size());
+  std::memcpy(at, p.before.data(), before);
+  if (!text.empty()) std::memcpy(at + before, text.data(), text.size());
+  std::memcpy(at + before + text.size(), p.after.data(), p.after.size());
+  return std::nullopt;
 }
 
 // The number fields below are written as layOut writes them, but from the
 // last byte back into the frame's fill: the trailing sign, the
 // exponent, the decimals and the point, the integer digits, the yen sign
 // and the sign in front. Each returns false, writing nothing, when the
-// general route must decide.
+// general route must decide. The writers are specialised on the number of
+// decimals (and for the fixed form on the thousands commas), so that the
+// decimals are straight-line code; the plan picks one (PlannedPicture's
+// writer).
 
-// The point and the field's D decimals, the last D digits of units, ending
-// at `at`, when the field has a point; moves `at` to where they start and
-// returns the whole part, units / 10^D.
+// D decimals after a point, or no point (kNoPoint).
+inline constexpr int kNoPoint = -1;
+
+// The point and the field's decimals, the last D digits of x, ending at
+// `at`; moves `at` to where they start and returns x / 10^D. x is below
+// 10^16, its last D digits below 10^9.
+template <int D>
+[[gnu::always_inline]] inline std::uint64_t pointAndDecimalsBefore(char*& at, std::uint64_t x) {
+  if constexpr (D == kNoPoint) {
+    return x;
+  } else {
+    constexpr std::uint64_t unit = kPowersOf10[static_cast<std::size_t>(D)];
+    const std::uint64_t whole = x / unit;
+    lastDigitsBefore<D>(at, static_cast<std::uint32_t>(x - whole * unit));
+    at -= D;
+    *--at = '.';
+    return whole;
+  }
+}
+
+// The same for a number of decimals known only when running.
 inline std::uint64_t pointAndDecimalsBefore(char*& at, const PictureField& f, std::uint64_t units) {
   if (!f.hasPoint) return units;
   const std::uint64_t whole = lastDigitsBefore(at, units, f.decimals);
@@ -343,12 +366,47 @@ inline std::uint64_t pointAndDecimalsBefore(char*& at, const PictureField& f, st
   return whole;
 }
 
+// The magnitude in units of the field's last decimal, rounded half up, for
+// a magnitude below 10^15 units. The general route rounds the 16 cut digits
+// of the value half up at the last decimal; when a digit of them lies
+// beyond the last decimal (below 10^15 units), that is the exact value
+// rounded half up. The value is m * 2^e, so the units are
+// m * 5^D * 2^(e + D), exact in 64 bits up to four decimals (m < 2^53,
+// 5^4 < 2^10) and in 128 bits beyond; rounded half up as
+// floor((floor(x / 2^(n - 1)) + 1) / 2) for x / 2^n. False for 2^52 units
+// or more (infinities and NaN too); the caller compares the units with
+// 10^15.
+template <int D>
+[[gnu::always_inline]] inline bool unitsOfLastDecimal(double magnitude, std::uint64_t& units) {
+  constexpr int decimals = D == kNoPoint ? 0 : D;
+  constexpr std::uint64_t powerOf5 = kPowersOf5[static_cast<std::size_t>(decimals)].low;
+  std::uint64_t m = 0;
+  int e = 0;
+  decompose(magnitude, m, e);
+  const int shift = -(e + decimals);
+  if (shift <= 0) return false;
+  if constexpr (decimals <= kPlannedDecimalsIn64Bits) {
+    // m * 5^D < 2^63: from 2^63 on every shift leaves zero.
+    const std::uint64_t half = (m * powerOf5) >> std::min(shift - 1, 63);
+    units = (half >> 1) + (half & 1);
+  } else {
+    // m * 5^D < 2^53 * 5^9 < 2^74.
+    const Uint128 half = multiplyShiftRight(m, powerOf5, std::min(shift - 1, 127));
+    if (half.high != 0) return false;
+    units = (half.low >> 1) + (half.low & 1);
+  }
+  return true;
+}
+
 // The fixed form of a number up to four positions wider than its field,
 // as layOut writes it: a "%" in front and no fill. False, writing nothing,
 // when it is wider still (the general route writes it in exponent form).
 [[gnu::noinline]] bool writeFixedTooWide(PieceBuffer& out, const PlannedPicture& p, bool negative,
                                          std::uint64_t units) {
   const PictureField& f = p.field;
+  // Below one unit of the whole part, not even a zero fits; from 10^15
+  // units on, the cut digits end before the last decimal.
+  if (units < p.powerOf10 || units >= kUnitsBeyondCutDigits) return false;
   const std::uint64_t whole = units / p.powerOf10;
   const char sign = negative ? '-' : p.plus;
   const bool signInFront = f.trailingSign == 0 && sign != ' ';
@@ -373,21 +431,22 @@ inline std::uint64_t pointAndDecimalsBefore(char*& at, const PictureField& f, st
 
 // The fixed form of a number that fits its field; the whole part shows a
 // zero when there is room for one.
-bool writeFixed(PieceBuffer& out, const PlannedPicture& p, Double value) {
+template <int D, bool thousands, bool roomy>
+[[gnu::always_inline]] inline bool writeFixedBody(PieceBuffer& out, const PlannedPicture& p,
+                                                  Double value) {
   const PictureField& f = p.field;
   const bool negative = value < 0;
   std::uint64_t units = 0;
-  if (!unitsOfLastDecimal(std::fabs(value), p, units)) return false;
-  if (units >= p.unitsLimit[negative ? 1 : 0]) {
-    return units >= p.powerOf10 && writeFixedTooWide(out, p, negative, units);
-  }
+  if (!unitsOfLastDecimal<D>(std::fabs(value), units)) return false;
+  // The limits are at most 10^15 units.
+  if (units >= p.unitsLimit[negative ? 1 : 0]) return writeFixedTooWide(out, p, negative, units);
 
-  char* at = appendFrame(out, p);
+  char* at = frameFor<roomy>(out, p);
   const char sign = negative ? '-' : p.plus;
   if (f.trailingSign != 0) *--at = sign;
-  const std::uint64_t whole = pointAndDecimalsBefore(at, f, units);
+  const std::uint64_t whole = pointAndDecimalsBefore<D>(at, units);
   if (whole != 0 || p.zeroShown[negative ? 1 : 0]) {
-    at = f.thousands ? groupedDigitsBefore(at, whole) : digitsBefore(at, whole);
+    at = thousands ? groupedDigitsBefore(at, whole) : digitsBefore(at, whole);
   }
   if (f.yen) *--at = kYen;
   if (f.trailingSign == 0 && sign != ' ') *--at = sign;
@@ -395,34 +454,101 @@ bool writeFixed(PieceBuffer& out, const PlannedPicture& p, Double value) {
 }
 
 // The exponent form, on the digits and rounding of the shortcut for
-// numbers: the mantissa always fits (the plan makes sure).
-bool writeExponent(PieceBuffer& out, const PlannedPicture& p, Double value) {
+// numbers: the mantissa always fits (the plan makes sure). D is the
+// field's decimals, or kAnyDecimals for a writer that takes them from the
+// field.
+inline constexpr int kAnyDecimals = -2;
+
+template <int D>
+bool writeExponentGrowing(PieceBuffer& out, const PlannedPicture& p, Double value);
+
+template <int D, bool roomy>
+[[gnu::always_inline]] inline bool writeExponentBody(PieceBuffer& out, const PlannedPicture& p,
+                                                     Double value) {
   const PictureField& f = p.field;
   const double magnitude = std::fabs(value);
-  std::uint64_t t = 0;  // 0 for zero
-  int exp = 0;
-  if (magnitude != 0 && !cutToInteger(magnitude, t, exp)) return false;
-  int integerDigits = p.integerDigits;
-  RoundedDigits r{0, 0};
+  RoundedDigits r{0, 0};  // zero: one "0" before the point, exponent 0
   int power = 0;
-  if (t == 0) {
-    integerDigits = 1;
-  } else {
+  if (magnitude != 0) {
+    std::uint64_t t = 0;
+    int exp = 0;
+    if constexpr (roomy) {
+      // The leaf has no call but tail calls.
+      if (!cutToIntegerQuickly(magnitude, t, exp)) return writeExponentGrowing<D>(out, p, value);
+    } else if (!cutToInteger(magnitude, t, exp)) {
+      return false;
+    }
     r = roundToSignificant(t, exp, p.significant);
     power = r.exp - p.integerDigits;
   }
 
-  char* at = appendFrame(out, p);
+  char* at = frameFor<roomy>(out, p);
   const char sign = value < 0 ? '-' : p.plus;
   if (f.trailingSign != 0) *--at = sign;
   at = exponentBefore(at, f, 'D', power);
-  const std::uint64_t whole = pointAndDecimalsBefore(at, f, r.q);
-  writeDigitsBefore(at, whole, integerDigits);
-  at -= integerDigits;
+  std::uint64_t whole = 0;
+  if constexpr (D == kAnyDecimals) {
+    whole = pointAndDecimalsBefore(at, f, r.q);
+  } else {
+    whole = pointAndDecimalsBefore<D>(at, r.q);
+  }
+  // The mantissa's I integer digits (its M digits are 10^(M - 1) or more),
+  // or the "0" of zero.
+  at = digitsBefore(at, whole);
   if (f.yen) *--at = kYen;
   if (f.trailingSign == 0 && sign != ' ') *--at = sign;
   return true;
 }
+
+// Each writer in two copies: a leaf for a short frame in a buffer with
+// room for it, and one that may grow the buffer.
+template <int D, bool thousands>
+[[gnu::noinline]] bool writeFixedGrowing(PieceBuffer& out, const PlannedPicture& p, Double value) {
+  return writeFixedBody<D, thousands, false>(out, p, value);
+}
+template <int D, bool thousands>
+bool writeFixed(PieceBuffer& out, const PlannedPicture& p, Double value) {
+  if (!roomForShortFrame(out, p)) [[unlikely]]
+    return writeFixedGrowing<D, thousands>(out, p, value);
+  return writeFixedBody<D, thousands, true>(out, p, value);
+}
+template <int D>
+[[gnu::noinline]] bool writeExponentGrowing(PieceBuffer& out, const PlannedPicture& p,
+                                            Double value) {
+  return writeExponentBody<D, false>(out, p, value);
+}
+template <int D>
+bool writeExponent(PieceBuffer& out, const PlannedPicture& p, Double value) {
+  if (!roomForShortFrame(out, p)) [[unlikely]]
+    return writeExponentGrowing<D>(out, p, value);
+  return writeExponentBody<D, true>(out, p, value);
+}
+
+// A plan without a writer: the general route.
+bool noWriter(PieceBuffer&, const PlannedPicture&, Double) { return false; }
+
+// The writers by the plan's index (see kNumberWriters in the plan).
+using NumberWriter = bool (*)(PieceBuffer&, const PlannedPicture&, Double);
+
+template <std::size_t... i>
+constexpr std::array<NumberWriter, sizeof...(i)> fixedWriters(std::index_sequence<i...>) {
+  return {&writeFixed<static_cast<int>(i / 2) - 1, i % 2 == 1>...};
+}
+template <std::size_t... i>
+constexpr std::array<NumberWriter, sizeof...(i)> exponentWriters(std::index_sequence<i...>) {
+  return {(i + 1 < sizeof...(i) ? &writeExponent<static_cast<int>(i) - 1>
+                                : &writeExponent<kAnyDecimals>)...};
+}
+
+constexpr std::array<NumberWriter, kNumberWriters> kWriters = [] {
+  std::array<NumberWriter, kNumberWriters> writers{};
+  writers[0] = &noWriter;
+  const auto fixed = fixedWriters(std::make_index_sequence<kFixedWriterCount>{});
+  const auto exponent = exponentWriters(std::make_index_sequence<kExponentWriterCount>{});
+  for (std::size_t i = 0; i < fixed.size(); ++i) writers[kFirstFixedWriter + i] = fixed[i];
+  for (std::size_t i = 0; i < exponent.size(); ++i) writers[kFirstExponentWriter + i] = exponent[i];
+  return writers;
+}();
 
 }  // namespace
 
@@ -441,16 +567,7 @@ std::optional<FailureCode> detail::formatWithPictureGenerally(std::string& out,
 
 std::optional<FailureCode> formatWithPicture(PieceBuffer& out, const PlannedPicture& picture,
                                              Double value) {
-  switch (picture.shape) {
-    case PlannedPicture::Shape::Fixed:
-      if (writeFixed(out, picture, value)) return std::nullopt;
-      break;
-    case PlannedPicture::Shape::Exponent:
-      if (writeExponent(out, picture, value)) return std::nullopt;
-      break;
-    default:
-      break;
-  }
+  if (kWriters[picture.writer](out, picture, value)) return std::nullopt;
   return formatGenerally(out, picture, value);
 }
 
@@ -459,10 +576,13 @@ std::optional<FailureCode> formatWithPicture(PieceBuffer& out, const PlannedPict
   if (picture.shape != PlannedPicture::Shape::Text) return formatGenerally(out, picture, text);
   if (picture.width == 0) {  // the whole text
     const std::size_t before = picture.before.size();
-    char* const at = out.extend(before + text.size() + picture.after.size());
-    copyShort(at, picture.before.data(), before);
+    const std::size_t length = before + text.size() + picture.after.size();
+    if (!picture.shortLiterals) return writeWholeTextLong(out, picture, text);
+    // The literals as blocks of kShortFrame bytes, the text between them.
+    char* const at = out.extend(length, before + text.size() + PlannedPicture::kShortFrame);
+    std::memcpy(at, picture.shortFrame.data(), PlannedPicture::kShortFrame);
     copyShort(at + before, text.data(), text.size());
-    copyShort(at + before + text.size(), picture.after.data(), picture.after.size());
+    std::memcpy(at + before + text.size(), picture.shortAfter.data(), PlannedPicture::kShortFrame);
     return std::nullopt;
   }
   // The frame holds the spaces after a text that is shorter than the field.

@@ -35,7 +35,7 @@ class PieceBuffer {
   void clear() { size_ = 0; }
 
   // Room for n more bytes at the end; the caller writes every one of them.
-  char* extend(std::size_t n) {
+  [[gnu::always_inline]] char* extend(std::size_t n) {
     if (bytes_.size() - size_ < n) grow(n);
     char* const at = bytes_.data() + size_;
     size_ += n;
@@ -43,8 +43,16 @@ class PieceBuffer {
   }
   // The same where the caller may write over `writable` (at least n) bytes
   // from there; only the first n are kept.
-  char* extend(std::size_t n, std::size_t writable) {
+  [[gnu::always_inline]] char* extend(std::size_t n, std::size_t writable) {
     if (bytes_.size() - size_ < writable) grow(writable);
+    char* const at = bytes_.data() + size_;
+    size_ += n;
+    return at;
+  }
+  // The bytes that the buffer takes before it must grow; and n more bytes
+  // within them.
+  std::size_t room() const { return bytes_.size() - size_; }
+  char* extendInRoom(std::size_t n) {
     char* const at = bytes_.data() + size_;
     size_ += n;
     return at;

@@ -81,6 +81,18 @@ constexpr Uint128 shiftRight(Uint128 x, int n) {
   return {x.high >> n, (x.low >> n) | (x.high << (64 - n))};
 }
 
+// floor(a x b / 2^n) for 0 <= n < 128, with the compiler's 128-bit integer
+// where there is one (a product and a double-word shift), else as above.
+constexpr Uint128 multiplyShiftRight(std::uint64_t a, std::uint64_t b, int n) {
+#if defined(__SIZEOF_INT128__)
+  __extension__ typedef unsigned __int128 Native;
+  const Native shifted = (static_cast<Native>(a) * b) >> n;
+  return {static_cast<std::uint64_t>(shifted >> 64), static_cast<std::uint64_t>(shifted)};
+#else
+  return shiftRight(multiplyPortably(a, b), n);
+#endif
+}
+
 constexpr int bitWidth(Uint128 x) {
   return x.high != 0 ? 64 + std::bit_width(x.high) : std::bit_width(x.low);
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cfloat>
 #include <charconv>
@@ -783,7 +784,21 @@ TEST(Pictures, APlannedPictureWritesWhatTheGeneralRouteWrites) {
                                        "##.#####+ / ##",
                                        "\x5C\x5C#.#########-",
                                        "**##,###.#######",
-                                       "+.########"};
+                                       "+.########",
+                                       "+##,###.##",
+                                       "\x5C\x5C####.#-",
+                                       "**###,###",
+                                       "+#.###^^^^^",
+                                       "T=###.### C",
+                                       "##.#########^^^^",
+                                       "#.##############^^^^-",
+                                       "###.^^^^",
+                                       "**#^^^^",
+                                       "###.",
+                                       "+##,###,###.#-",
+                                       "#########.#########",
+                                       "Temperature at the inlet ###.## degrees",
+                                       "A long literal before ##.###^^^^ and after"};
   for (const Case& c : kCases) pictures.emplace_back(c.picture);
   std::mt19937_64 random(4242);
   for (int i = 0; i < 400; ++i) {
@@ -792,26 +807,58 @@ TEST(Pictures, APlannedPictureWritesWhatTheGeneralRouteWrites) {
     pictures.push_back(before + generateNumericField(random).picture + after);
   }
 
+  // Values whose rounding to M significant digits is near a halfway
+  // point or carries into a new power of ten, from 10^-20 to 10^20.
+  const auto exponentBoundary = [&](int significant) {
+    const int digits = std::clamp(significant, 1, 16);
+    const double k =
+        std::floor(std::pow(10.0, digits - 1) +
+                   static_cast<double>(random() >> 11) * 0x1p-53 * 9 * std::pow(10.0, digits - 1));
+    const double offset = random() % 3 == 0 ? 0.0 : 0.5;
+    const double top = random() % 4 == 0 ? std::pow(10.0, digits) - 0.5 : k + offset;
+    double value = top * std::pow(10.0, static_cast<int>(random() % 41) - 20 - digits);
+    const int nudge = static_cast<int>(random() % 7) - 3;
+    for (int i = 0; i < std::abs(nudge); ++i) {
+      value = std::nextafter(value, nudge < 0 ? 0.0 : HUGE_VAL);
+    }
+    return random() % 2 ? -value : value;
+  };
+
   PieceBuffer planned;
   std::string general;
   long compared = 0;
   for (const std::string& text : pictures) {
     const Picture picture = parsePicture(text);
     const PlannedPicture plan = planPicture(text);
-    const int decimals = picture.segments.empty() ? 0 : picture.segments[0].field.decimals;
+    const PictureField field =
+        picture.segments.empty() ? PictureField{} : picture.segments[0].field;
     const std::array<double, 6> fixed = {0.0, -0.0, HUGE_VAL, -HUGE_VAL, NAN, kDoubleMin};
     for (int v = 0; v < 6000; ++v) {
-      const double value =
-          v < 6 ? fixed[static_cast<std::size_t>(v)] : valueOf(boundaryNumber(random, decimals));
+      double value = 0;
+      if (v < 6) {
+        value = fixed[static_cast<std::size_t>(v)];
+      } else if (field.exponentDigits != 0 && v % 2 == 0) {
+        value = exponentBoundary(mantissaOf(field).significant);
+      } else {
+        value = valueOf(boundaryNumber(random, field.decimals));
+      }
       const PictureItem item = value;
-      // Pieces follow each other in the buffer, as in a record line.
+      // Pieces follow each other in the buffer, as in a record line; now
+      // and then a piece is the first in a buffer that must grow.
       if (v % 50 == 0) {
         planned.clear();
         general.clear();
       }
-      const auto plannedFailure = formatWithPicture(planned, plan, value);
       const auto generalFailure =
           detail::formatWithPictureGenerally(general, picture, std::span(&item, 1));
+      if (v % 13 == 0) {
+        PieceBuffer fresh;
+        const auto freshFailure = formatWithPicture(fresh, plan, value);
+        ASSERT_EQ(fresh.view(), std::string_view(general).substr(planned.size()))
+            << text << " " << describe(item);
+        ASSERT_EQ(freshFailure, generalFailure) << text << " " << describe(item);
+      }
+      const auto plannedFailure = formatWithPicture(planned, plan, value);
       ASSERT_EQ(planned.view(), general) << text << " " << describe(item);
       ASSERT_EQ(plannedFailure, generalFailure) << text << " " << describe(item);
       ++compared;
@@ -830,6 +877,7 @@ TEST(Pictures, APlannedPictureWritesWhatTheGeneralRouteWrites) {
   const std::string textPictures[] = {
       "\"&        &\" ",
       "\"@\" ",
+      "\"!\" ",
       "!",
       "&  &",
       "x&&y",
