@@ -76,7 +76,8 @@ template <int count, class Unsigned>
 
 // Writes the digits of x ending at end, two at a time (zero as one digit);
 // returns where they start.
-[[gnu::always_inline]] inline char* digitsBefore(char* end, std::uint64_t x) {
+template <class Unsigned>
+[[gnu::always_inline]] inline char* digitsBefore(char* end, Unsigned x) {
   while (x >= 100) {
     end -= 2;
     std::memcpy(end, &kDigitPairs[2 * (x % 100)], 2);
@@ -92,9 +93,10 @@ template <int count, class Unsigned>
 }
 
 // The same with a "," between groups of three.
-[[gnu::always_inline]] inline char* groupedDigitsBefore(char* end, std::uint64_t x) {
+template <class Unsigned>
+[[gnu::always_inline]] inline char* groupedDigitsBefore(char* end, Unsigned x) {
   while (x >= 1000) {
-    const std::uint64_t group = x % 1000;
+    const Unsigned group = x % 1000;
     x /= 1000;
     end -= 3;
     end[0] = static_cast<char>('0' + group / 100);
@@ -102,6 +104,15 @@ template <int count, class Unsigned>
     *--end = ',';
   }
   return digitsBefore(end, x);
+}
+
+// Either of them, in 32 bits when x fits, which is cheaper.
+[[gnu::always_inline]] inline char* digitsBefore(char* end, std::uint64_t x, bool thousands) {
+  if (x <= UINT32_MAX) {
+    const auto narrow = static_cast<std::uint32_t>(x);
+    return thousands ? groupedDigitsBefore(end, narrow) : digitsBefore(end, narrow);
+  }
+  return thousands ? groupedDigitsBefore(end, x) : digitsBefore(end, x);
 }
 
 // A rounded value given as its digit string: 0.d1...dn * 10^pointExp.

@@ -196,8 +196,8 @@ PlannedPicture planPicture(std::string_view text) {
   }
   if (f.kind == PictureField::Kind::Text) {
     p.shape = PlannedPicture::Shape::Text;
-    p.shortLiterals = p.frame.size() <= PlannedPicture::kShortFrame;
-    if (p.shortLiterals) std::memcpy(p.shortAfter.data(), p.after.data(), p.after.size());
+    p.shortText = p.frame.size() <= PlannedPicture::kShortFrame;
+    if (p.shortText) std::memcpy(p.shortAfter.data(), p.after.data(), p.after.size());
     return p;
   }
   p.plus = signOf(f, false);

@@ -98,9 +98,9 @@ struct PlannedPicture {
   // (padded with zeros), which is copied whole.
   static constexpr std::size_t kShortFrame = 16;
   std::array<char, kShortFrame> shortFrame{};
-  // The whole-text field: whether both literals fit such a block, and the
-  // literal after it in a block of its own.
-  bool shortLiterals = false;
+  // A text field with a short frame (a text then takes its leaf route),
+  // and for the whole-text field the literal after it in a block of its own.
+  bool shortText = false;
   std::array<char, kShortFrame> shortAfter{};
   // The frame's length, and where in it the field ends.
   std::uint32_t frameLength = 0;

@@ -252,13 +252,10 @@ struct DestinationSink {
 
 namespace {
 
-// Copies n bytes. The texts and literals of a record line's pieces are
-// mostly short, and up to 16 bytes two overlapping copies of a fixed size
-// cost less than a call.
+// Copies n bytes, at most 16: two overlapping copies of a fixed size cost
+// less than a call.
 [[gnu::always_inline]] inline void copyShort(char* to, const char* from, std::size_t n) {
-  if (n > 16) {
-    std::memcpy(to, from, n);
-  } else if (n >= 8) {
+  if (n >= 8) {
     std::memcpy(to, from, 8);
     std::memcpy(to + n - 8, from + n - 8, 8);
   } else if (n >= 4) {
@@ -316,15 +313,23 @@ template <class Item>
   return failure;
 }
 
-// The whole text between literals of which one is longer than a block.
-[[gnu::noinline]] std::optional<FailureCode> writeWholeTextLong(PieceBuffer& out,
-                                                                const PlannedPicture& p,
-                                                                std::string_view text) {
-  const std::size_t before = p.before.size();
-  char* const at = out.extend(before + text.size() + p.after.size());
-  std::memcpy(at, p.before.data(), before);
-  if (!text.empty()) std::memcpy(at + before, text.data(), text.size());
-  std::memcpy(at + before + text.size(), p.after.data(), p.after.size());
+// A text through a planned picture: the general route for a plan that is
+// not a text's, else the frame (or the literals) and the text.
+[[gnu::noinline]] std::optional<FailureCode> formatTextSlowly(PieceBuffer& out,
+                                                              const PlannedPicture& p,
+                                                              std::string_view text) {
+  if (p.shape != PlannedPicture::Shape::Text) return formatGenerally(out, p, text);
+  if (p.width == 0) {  // the whole text
+    const std::size_t before = p.before.size();
+    char* const at = out.extend(before + text.size() + p.after.size());
+    std::memcpy(at, p.before.data(), before);
+    if (!text.empty()) std::memcpy(at + before, text.data(), text.size());
+    std::memcpy(at + before + text.size(), p.after.data(), p.after.size());
+    return std::nullopt;
+  }
+  char* const field = appendFrame(out, p) - p.width;
+  const std::size_t shown = shownBytes(text, static_cast<std::size_t>(p.width));
+  if (shown != 0) std::memcpy(field, text.data(), shown);
   return std::nullopt;
 }
 
@@ -446,7 +451,7 @@ template <int D, bool thousands, bool roomy>
   if (f.trailingSign != 0) *--at = sign;
   const std::uint64_t whole = pointAndDecimalsBefore<D>(at, units);
   if (whole != 0 || p.zeroShown[negative ? 1 : 0]) {
-    at = thousands ? groupedDigitsBefore(at, whole) : digitsBefore(at, whole);
+    at = digitsBefore(at, whole, thousands);
   }
   if (f.yen) *--at = kYen;
   if (f.trailingSign == 0 && sign != ' ') *--at = sign;
@@ -573,21 +578,26 @@ std::optional<FailureCode> formatWithPicture(PieceBuffer& out, const PlannedPict
 
 std::optional<FailureCode> formatWithPicture(PieceBuffer& out, const PlannedPicture& picture,
                                              std::string_view text) {
-  if (picture.shape != PlannedPicture::Shape::Text) return formatGenerally(out, picture, text);
+  // A leaf for a short frame, a text of at most a block and a buffer with
+  // room for the blocks; a tail call for the rest.
+  constexpr std::size_t block = PlannedPicture::kShortFrame;
+  if (!picture.shortText || text.size() > block || out.room() < 3 * block) [[unlikely]] {
+    return formatTextSlowly(out, picture, text);
+  }
   if (picture.width == 0) {  // the whole text
+    // The literals as blocks, the text between them.
     const std::size_t before = picture.before.size();
-    const std::size_t length = before + text.size() + picture.after.size();
-    if (!picture.shortLiterals) return writeWholeTextLong(out, picture, text);
-    // The literals as blocks of kShortFrame bytes, the text between them.
-    char* const at = out.extend(length, before + text.size() + PlannedPicture::kShortFrame);
-    std::memcpy(at, picture.shortFrame.data(), PlannedPicture::kShortFrame);
+    char* const at = out.extendInRoom(picture.frameLength + text.size());
+    std::memcpy(at, picture.shortFrame.data(), block);
     copyShort(at + before, text.data(), text.size());
-    std::memcpy(at + before + text.size(), picture.shortAfter.data(), PlannedPicture::kShortFrame);
+    std::memcpy(at + before + text.size(), picture.shortAfter.data(), block);
     return std::nullopt;
   }
   // The frame holds the spaces after a text that is shorter than the field.
-  char* const field = appendFrame(out, picture) - picture.width;
-  copyShort(field, text.data(), shownBytes(text, static_cast<std::size_t>(picture.width)));
+  char* const frame = out.extendInRoom(picture.frameLength);
+  std::memcpy(frame, picture.shortFrame.data(), block);
+  copyShort(frame + picture.fieldEnd - picture.width, text.data(),
+            shownBytes(text, static_cast<std::size_t>(picture.width)));
   return std::nullopt;
 }
 
