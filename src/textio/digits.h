@@ -136,6 +136,30 @@ struct RoundedDigits {
   return {q, exp};
 }
 
+// The same with the constants for `significant` digits worked out once, as
+// a plan does: 10^(16 - M) and its reciprocal, and 10^M.
+struct SignificantRounding {
+  Reciprocal reciprocal{1, 0};
+  std::uint64_t unit = 1;
+  std::uint64_t limit = 1;
+};
+constexpr SignificantRounding significantRounding(int significant) {
+  const auto drop = static_cast<std::size_t>(16 - significant);
+  return {kReciprocalsOf10[drop], kPowersOf10[drop],
+          kPowersOf10[static_cast<std::size_t>(significant)]};
+}
+[[gnu::always_inline]] inline RoundedDigits roundToSignificant(std::uint64_t t, int exp,
+                                                               const SignificantRounding& r) {
+  const std::uint64_t below =
+      multiplyShiftRight(t, r.reciprocal.multiplier, r.reciprocal.shift).low;
+  std::uint64_t q = 2 * (t - below * r.unit) >= r.unit ? below + 1 : below;
+  if (q == r.limit) {
+    q /= 10;
+    ++exp;
+  }
+  return {q, exp};
+}
+
 // q units of 10^-D as its integer part and D decimals.
 struct WholeAndFraction {
   std::uint64_t whole;

@@ -50,17 +50,17 @@ template <class Unsigned>
   return x;
 }
 
-// The same for a count known when compiling: straight-line code.
+// The `count` digits of x, below 10^count, leading zeros included, ending
+// at end (a count known when compiling).
 template <int count, class Unsigned>
-[[gnu::always_inline]] inline Unsigned lastDigitsBefore(char* end, Unsigned x) {
-  if constexpr (count >= 2) {
+[[gnu::always_inline]] inline void allDigitsBefore(char* end, Unsigned x) {
+  if constexpr (count > 2) {
     std::memcpy(end - 2, &kDigitPairs[2 * (x % 100)], 2);
-    return lastDigitsBefore<count - 2>(end - 2, static_cast<Unsigned>(x / 100));
+    allDigitsBefore<count - 2>(end - 2, static_cast<Unsigned>(x / 100));
+  } else if constexpr (count == 2) {
+    std::memcpy(end - 2, &kDigitPairs[2 * x], 2);
   } else if constexpr (count == 1) {
-    end[-1] = static_cast<char>('0' + x % 10);
-    return static_cast<Unsigned>(x / 10);
-  } else {
-    return x;
+    end[-1] = static_cast<char>('0' + x);
   }
 }
 
@@ -184,13 +184,12 @@ bool layOut(NumberText& out, const PictureField& f, const Value& value, int k, b
 // with two (and in the exponent form of a fixed-form field that overflows),
 // a magnitude of 100 or more shows "%" for its tens. Returns where they
 // start: 4 bytes before end, 5 with three digits.
-[[gnu::always_inline]] inline char* exponentBefore(char* end, const PictureField& f, char letter,
-                                                   int power) {
+template <int digits>
+[[gnu::always_inline]] inline char* exponentBefore(char* end, char letter, int power) {
   const unsigned magnitude = static_cast<unsigned>(power < 0 ? -power : power);
-  const unsigned below100 = magnitude % 100;
   end -= 2;
-  std::memcpy(end, &kDigitPairs[2 * below100], 2);
-  if (f.exponentDigits == 3) {
+  std::memcpy(end, &kDigitPairs[2 * (magnitude % 100)], 2);
+  if constexpr (digits == 3) {
     *--end = static_cast<char>('0' + magnitude / 100);
   } else if (magnitude >= 100) {
     *end = '%';
@@ -198,6 +197,11 @@ bool layOut(NumberText& out, const PictureField& f, const Value& value, int k, b
   *--end = power < 0 ? '-' : '+';
   *--end = letter;
   return end;
+}
+[[gnu::always_inline]] inline char* exponentBefore(char* end, const PictureField& f, char letter,
+                                                   int power) {
+  return f.exponentDigits == 3 ? exponentBefore<3>(end, letter, power)
+                               : exponentBefore<2>(end, letter, power);
 }
 
 struct ExponentText {

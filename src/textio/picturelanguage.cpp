@@ -201,6 +201,7 @@ PlannedPicture planPicture(std::string_view text) {
     return p;
   }
   p.plus = signOf(f, false);
+  const int longFrame = p.frame.size() > PlannedPicture::kShortFrame ? kNumberWriters : 0;
   if (f.exponentDigits != 0) {
     // A mantissa with I >= 1 integer digits always fits: I is what the
     // positions leave after the sign and the yen sign.
@@ -209,16 +210,18 @@ PlannedPicture planPicture(std::string_view text) {
     p.shape = PlannedPicture::Shape::Exponent;
     p.integerDigits = mantissa.integerDigits;
     p.significant = mantissa.significant;
+    p.rounding = significantRounding(mantissa.significant);
     const int decimalsIndex = !f.hasPoint                      ? 0
                               : f.decimals <= kPlannedDecimals ? f.decimals + 1
-                                                               : kExponentWriterCount - 1;
-    p.writer = static_cast<std::uint8_t>(kFirstExponentWriter + decimalsIndex);
+                                                               : kPlannedDecimals + 2;
+    p.writer = static_cast<std::uint8_t>(kFirstExponentWriter + 2 * decimalsIndex +
+                                         (f.exponentDigits == 3 ? 1 : 0) + longFrame);
     return p;
   }
   if (f.decimals > kPlannedDecimals) return p;
   p.shape = PlannedPicture::Shape::Fixed;
   p.writer = static_cast<std::uint8_t>(kFirstFixedWriter + 2 * (f.hasPoint ? f.decimals + 1 : 0) +
-                                       (f.thousands ? 1 : 0));
+                                       (f.thousands ? 1 : 0) + longFrame);
   p.powerOf10 = static_cast<std::uint32_t>(kPowersOf10[static_cast<std::size_t>(f.decimals)]);
   const std::uint64_t wholeLimits[2] = {firstWholeBeyond(f, f.trailingSign == 0 && p.plus != ' '),
                                         firstWholeBeyond(f, f.trailingSign == 0)};

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "textio/digits.h"
+
 namespace tormex {
 
 inline constexpr char kYen = '\x5C';  // the yen sign in single-byte Japanese text
@@ -117,9 +119,11 @@ struct PlannedPicture {
   std::uint32_t powerOf10 = 1;
   std::uint64_t unitsLimit[2] = {0, 0};
   bool zeroShown[2] = {false, false};
-  // Exponent form: the mantissa's integer digits and significant digits.
+  // Exponent form: the mantissa's integer digits and significant digits,
+  // and the rounding of the 16 cut digits to them.
   int integerDigits = 0;
   int significant = 0;
+  SignificantRounding rounding;
 };
 
 // Fixed form up to nine decimals (5^D and 10^D fit 32 bits), in 64-bit
@@ -135,9 +139,11 @@ inline constexpr std::uint64_t kUnitsBeyondCutDigits = 1'000'000'000'000'000ULL;
 // with thousands commas; exponent form D + 1, and the last one for more
 // decimals.
 // A plan's writer: 0 for none (the general route), then the fixed form's
-// and the exponent form's.
+// and the exponent form's (by decimals, and for the exponent form also by
+// its digits: 2 (D + 1) + 1 for three); kNumberWriters more for a frame
+// longer than kShortFrame.
 inline constexpr int kFixedWriterCount = 2 * (kPlannedDecimals + 2);
-inline constexpr int kExponentWriterCount = kPlannedDecimals + 3;
+inline constexpr int kExponentWriterCount = 2 * (kPlannedDecimals + 3);
 inline constexpr int kFirstFixedWriter = 1;
 inline constexpr int kFirstExponentWriter = kFirstFixedWriter + kFixedWriterCount;
 inline constexpr int kNumberWriters = kFirstExponentWriter + kExponentWriterCount;

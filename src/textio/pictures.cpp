@@ -1,6 +1,7 @@
 #include "textio/pictures.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -296,12 +297,6 @@ template <bool roomy>
   }
 }
 
-// Whether a writer can take its leaf route: a short frame and room for
-// its block.
-inline bool roomForShortFrame(const PieceBuffer& out, const PlannedPicture& p) {
-  return p.frameLength <= PlannedPicture::kShortFrame && out.room() >= PlannedPicture::kShortFrame;
-}
-
 // The general route for one item, into the buffer's spare text.
 template <class Item>
 [[gnu::noinline]] std::optional<FailureCode> formatGenerally(PieceBuffer& out,
@@ -342,6 +337,19 @@ template <class Item>
 // decimals are straight-line code; the plan picks one (PlannedPicture's
 // writer).
 
+// A number below zero (not -0, whose sign bit is set too) and its
+// magnitude, from its bits; NaN takes the general route before its sign
+// matters.
+struct SignAndMagnitude {
+  bool negative;
+  double magnitude;
+};
+inline SignAndMagnitude signAndMagnitude(double value) {
+  constexpr std::uint64_t kSignBit = std::uint64_t{1} << 63;
+  const auto bits = std::bit_cast<std::uint64_t>(value);
+  return {bits > kSignBit, std::bit_cast<double>(bits & ~kSignBit)};
+}
+
 // D decimals after a point, or no point (kNoPoint).
 inline constexpr int kNoPoint = -1;
 
@@ -355,7 +363,7 @@ template <int D>
   } else {
     constexpr std::uint64_t unit = kPowersOf10[static_cast<std::size_t>(D)];
     const std::uint64_t whole = x / unit;
-    lastDigitsBefore<D>(at, static_cast<std::uint32_t>(x - whole * unit));
+    allDigitsBefore<D>(at, static_cast<std::uint32_t>(x - whole * unit));
     at -= D;
     *--at = '.';
     return whole;
@@ -464,14 +472,15 @@ template <int D, bool thousands, bool roomy>
 // field.
 inline constexpr int kAnyDecimals = -2;
 
-template <int D>
+template <int D, int digits>
 bool writeExponentGrowing(PieceBuffer& out, const PlannedPicture& p, Double value);
 
-template <int D, bool roomy>
+template <int D, int digits, bool roomy>
 [[gnu::always_inline]] inline bool writeExponentBody(PieceBuffer& out, const PlannedPicture& p,
                                                      Double value) {
   const PictureField& f = p.field;
-  const double magnitude = std::fabs(value);
+  const SignAndMagnitude number = signAndMagnitude(value);
+  const double magnitude = number.magnitude;
   RoundedDigits r{0, 0};  // zero: one "0" before the point, exponent 0
   int power = 0;
   if (magnitude != 0) {
@@ -479,18 +488,20 @@ template <int D, bool roomy>
     int exp = 0;
     if constexpr (roomy) {
       // The leaf has no call but tail calls.
-      if (!cutToIntegerQuickly(magnitude, t, exp)) return writeExponentGrowing<D>(out, p, value);
+      if (!cutToIntegerQuickly(magnitude, t, exp)) {
+        return writeExponentGrowing<D, digits>(out, p, value);
+      }
     } else if (!cutToInteger(magnitude, t, exp)) {
       return false;
     }
-    r = roundToSignificant(t, exp, p.significant);
+    r = roundToSignificant(t, exp, p.rounding);
     power = r.exp - p.integerDigits;
   }
 
   char* at = frameFor<roomy>(out, p);
-  const char sign = value < 0 ? '-' : p.plus;
+  const char sign = number.negative ? '-' : p.plus;
   if (f.trailingSign != 0) *--at = sign;
-  at = exponentBefore(at, f, 'D', power);
+  at = exponentBefore<digits>(at, 'D', power);
   std::uint64_t whole = 0;
   if constexpr (D == kAnyDecimals) {
     whole = pointAndDecimalsBefore(at, f, r.q);
@@ -505,28 +516,30 @@ template <int D, bool roomy>
   return true;
 }
 
-// Each writer in two copies: a leaf for a short frame in a buffer with
-// room for it, and one that may grow the buffer.
+// Each writer in two copies: a leaf for a buffer with room for a short
+// frame, and one that may grow the buffer (the only one for a long frame).
 template <int D, bool thousands>
 [[gnu::noinline]] bool writeFixedGrowing(PieceBuffer& out, const PlannedPicture& p, Double value) {
   return writeFixedBody<D, thousands, false>(out, p, value);
 }
 template <int D, bool thousands>
 bool writeFixed(PieceBuffer& out, const PlannedPicture& p, Double value) {
-  if (!roomForShortFrame(out, p)) [[unlikely]]
+  if (out.room() < PlannedPicture::kShortFrame) [[unlikely]] {
     return writeFixedGrowing<D, thousands>(out, p, value);
+  }
   return writeFixedBody<D, thousands, true>(out, p, value);
 }
-template <int D>
+template <int D, int digits>
 [[gnu::noinline]] bool writeExponentGrowing(PieceBuffer& out, const PlannedPicture& p,
                                             Double value) {
-  return writeExponentBody<D, false>(out, p, value);
+  return writeExponentBody<D, digits, false>(out, p, value);
 }
-template <int D>
+template <int D, int digits>
 bool writeExponent(PieceBuffer& out, const PlannedPicture& p, Double value) {
-  if (!roomForShortFrame(out, p)) [[unlikely]]
-    return writeExponentGrowing<D>(out, p, value);
-  return writeExponentBody<D, true>(out, p, value);
+  if (out.room() < PlannedPicture::kShortFrame) [[unlikely]] {
+    return writeExponentGrowing<D, digits>(out, p, value);
+  }
+  return writeExponentBody<D, digits, true>(out, p, value);
 }
 
 // A plan without a writer: the general route.
@@ -535,23 +548,45 @@ bool noWriter(PieceBuffer&, const PlannedPicture&, Double) { return false; }
 // The writers by the plan's index (see kNumberWriters in the plan).
 using NumberWriter = bool (*)(PieceBuffer&, const PlannedPicture&, Double);
 
-template <std::size_t... i>
+template <bool growing, std::size_t... i>
 constexpr std::array<NumberWriter, sizeof...(i)> fixedWriters(std::index_sequence<i...>) {
-  return {&writeFixed<static_cast<int>(i / 2) - 1, i % 2 == 1>...};
+  if constexpr (growing) {
+    return {&writeFixedGrowing<static_cast<int>(i / 2) - 1, i % 2 == 1>...};
+  } else {
+    return {&writeFixed<static_cast<int>(i / 2) - 1, i % 2 == 1>...};
+  }
 }
-template <std::size_t... i>
+// The exponent form's writers by 2 (D + 1) + 1 for three digits: D + 1
+// for 0 to 9 decimals (0 without a point), the last for more.
+constexpr int exponentDecimals(std::size_t i) {
+  const auto index = static_cast<int>(i / 2);
+  return index == kPlannedDecimals + 2 ? kAnyDecimals : index - 1;
+}
+template <bool growing, std::size_t... i>
 constexpr std::array<NumberWriter, sizeof...(i)> exponentWriters(std::index_sequence<i...>) {
-  return {(i + 1 < sizeof...(i) ? &writeExponent<static_cast<int>(i) - 1>
-                                : &writeExponent<kAnyDecimals>)...};
+  if constexpr (growing) {
+    return {&writeExponentGrowing < exponentDecimals(i), i % 2 == 1 ? 3 : 2 > ...};
+  } else {
+    return {&writeExponent < exponentDecimals(i), i % 2 == 1 ? 3 : 2 > ...};
+  }
 }
 
-constexpr std::array<NumberWriter, kNumberWriters> kWriters = [] {
-  std::array<NumberWriter, kNumberWriters> writers{};
-  writers[0] = &noWriter;
-  const auto fixed = fixedWriters(std::make_index_sequence<kFixedWriterCount>{});
-  const auto exponent = exponentWriters(std::make_index_sequence<kExponentWriterCount>{});
-  for (std::size_t i = 0; i < fixed.size(); ++i) writers[kFirstFixedWriter + i] = fixed[i];
-  for (std::size_t i = 0; i < exponent.size(); ++i) writers[kFirstExponentWriter + i] = exponent[i];
+template <bool growing>
+constexpr void putWriters(std::array<NumberWriter, 2 * kNumberWriters>& writers) {
+  const std::size_t base = growing ? kNumberWriters : 0;
+  writers[base] = &noWriter;
+  const auto fixed = fixedWriters<growing>(std::make_index_sequence<kFixedWriterCount>{});
+  const auto exponent = exponentWriters<growing>(std::make_index_sequence<kExponentWriterCount>{});
+  for (std::size_t i = 0; i < fixed.size(); ++i) writers[base + kFirstFixedWriter + i] = fixed[i];
+  for (std::size_t i = 0; i < exponent.size(); ++i) {
+    writers[base + kFirstExponentWriter + i] = exponent[i];
+  }
+}
+
+constexpr std::array<NumberWriter, 2 * kNumberWriters> kWriters = [] {
+  std::array<NumberWriter, 2 * kNumberWriters> writers{};
+  putWriters<false>(writers);
+  putWriters<true>(writers);
   return writers;
 }();
 
