@@ -209,7 +209,6 @@ PlannedPicture planPicture(std::string_view text) {
     if (!mantissa.fits || mantissa.significant > 16) return p;
     p.shape = PlannedPicture::Shape::Exponent;
     p.integerDigits = mantissa.integerDigits;
-    p.significant = mantissa.significant;
     p.rounding = significantRounding(mantissa.significant);
     const int decimalsIndex = !f.hasPoint                      ? 0
                               : f.decimals <= kPlannedDecimals ? f.decimals + 1

@@ -119,10 +119,9 @@ struct PlannedPicture {
   std::uint32_t powerOf10 = 1;
   std::uint64_t unitsLimit[2] = {0, 0};
   bool zeroShown[2] = {false, false};
-  // Exponent form: the mantissa's integer digits and significant digits,
-  // and the rounding of the 16 cut digits to them.
+  // Exponent form: the mantissa's integer digits, and the rounding of the
+  // 16 cut digits to its significant digits.
   int integerDigits = 0;
-  int significant = 0;
   SignificantRounding rounding;
 };
 
@@ -134,14 +133,12 @@ inline constexpr int kPlannedDecimalsIn64Bits = 4;
 // end before its last decimal: the general route decides.
 inline constexpr std::uint64_t kUnitsBeyondCutDigits = 1'000'000'000'000'000ULL;
 
-// The writers a plan picks from, by the field's decimals D after a point
-// (D + 1 for 0 to 9, 0 without a point): fixed form 2 (D + 1), one more
-// with thousands commas; exponent form D + 1, and the last one for more
-// decimals.
-// A plan's writer: 0 for none (the general route), then the fixed form's
-// and the exponent form's (by decimals, and for the exponent form also by
-// its digits: 2 (D + 1) + 1 for three); kNumberWriters more for a frame
-// longer than kShortFrame.
+// The writers a plan picks from: 0 for none (the general route), then the
+// fixed form's and the exponent form's, by the field's decimals D after a
+// point (D + 1 for 0 to 9, 0 without a point): fixed form 2 (D + 1), one
+// more with thousands commas; exponent form 2 (D + 1) and one more with
+// three exponent digits, D + 1 = 11 for more decimals. A plan whose frame
+// is longer than kShortFrame takes the writer kNumberWriters places on.
 inline constexpr int kFixedWriterCount = 2 * (kPlannedDecimals + 2);
 inline constexpr int kExponentWriterCount = 2 * (kPlannedDecimals + 3);
 inline constexpr int kFirstFixedWriter = 1;

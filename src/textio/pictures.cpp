@@ -270,6 +270,15 @@ namespace {
   }
 }
 
+// Copies a literal, mostly short.
+inline void copyBytes(char* to, std::string_view bytes) {
+  if (bytes.size() <= 16) {
+    copyShort(to, bytes.data(), bytes.size());
+  } else {
+    std::memcpy(to, bytes.data(), bytes.size());
+  }
+}
+
 // Appends the planned picture's frame (its literals with the field's fill
 // between them) and returns where the field ends.
 [[gnu::always_inline]] inline char* appendFrame(PieceBuffer& out, const PlannedPicture& p) {
@@ -431,14 +440,14 @@ template <int D>
                              (f.trailingSign != 0 ? 1 : 0) + p.after.size();
   char* const start = out.extend(length);
   char* at = start + length - p.after.size();
-  std::memcpy(at, p.after.data(), p.after.size());
+  copyBytes(at, p.after);
   if (f.trailingSign != 0) *--at = sign;
   pointAndDecimalsBefore(at, f, units);
-  at = f.thousands ? groupedDigitsBefore(at, whole) : digitsBefore(at, whole);
+  at = digitsBefore(at, whole, f.thousands);
   if (f.yen) *--at = kYen;
   if (signInFront) *--at = sign;
   *--at = '%';
-  std::memcpy(start, p.before.data(), p.before.size());
+  copyBytes(start, p.before);
   return true;
 }
 
