@@ -130,61 +130,61 @@ std::size_t runEnd(std::string_view bytes, std::size_t i) {
   return i;
 }
 
+// Sixteen bytes, which the compilers keep in a vector register where the
+// machine has them.
 using Bytes16 = unsigned char __attribute__((vector_size(16)));
 
-// Whether one of sixteen bytes is below 14, as a word of flags.
-inline Bytes16 below14(const Bytes16& block) { return reinterpret_cast<Bytes16>(block < 14); }
+// Folds sixteen bytes into least, the smallest byte so far in each place.
+[[gnu::always_inline]] inline void fold(const Bytes16& block, Bytes16& least) {
+  least = block < least ? block : least;
+}
 
-inline bool anySet(const Bytes16& flags) {
+// Sixteen bytes from `from`, also copied to `to` when there is one, folded
+// into least.
+[[gnu::always_inline]] inline void foldBlock(const char* from, char* to, Bytes16& least) {
+  Bytes16 block;
+  std::memcpy(&block, from, 16);
+  if (to != nullptr) std::memcpy(to, &block, 16);
+  fold(block, least);
+}
+
+// Whether 16 bytes or more hold a byte below 14: the smallest byte of each
+// place taken over blocks of sixteen, two blocks a step, the last block
+// ending with the last byte; bytes is copied to out on the way when out is
+// given.
+[[gnu::always_inline]] inline bool holdsBelow14(std::string_view bytes, char* out) {
+  const char* const from = bytes.data();
+  const std::size_t size = bytes.size();
+  Bytes16 least = ~Bytes16{};
+  std::size_t i = 0;
+  for (; i + 32 <= size; i += 32) {
+    foldBlock(from + i, out != nullptr ? out + i : nullptr, least);
+    foldBlock(from + i + 16, out != nullptr ? out + i + 16 : nullptr, least);
+  }
+  if (i + 16 <= size) foldBlock(from + i, out != nullptr ? out + i : nullptr, least);
+  foldBlock(from + size - 16, out != nullptr ? out + size - 16 : nullptr, least);
+  const Bytes16 below = reinterpret_cast<Bytes16>(least < 14);
   std::uint64_t halves[2];
-  std::memcpy(halves, &flags, 16);
+  std::memcpy(halves, &below, 16);
   return (halves[0] | halves[1]) != 0;
 }
 
 // Whether the bytes hold a CR, LF or TAB. Lines of 16 bytes or more are
-// first tested sixteen bytes at a time for a byte below 14, which the
-// compilers make vector compares of; only a line with one is looked at
-// byte by byte.
+// first tested for a byte below 14, sixteen bytes at a time; only a line
+// with one is looked at byte by byte.
 bool holdsRunEnd(std::string_view bytes) {
-  const std::size_t size = bytes.size();
-  if (size >= 16) {
-    Bytes16 below{};
-    Bytes16 block;
-    for (std::size_t i = 16; i <= size; i += 16) {
-      std::memcpy(&block, bytes.data() + i - 16, 16);
-      below |= below14(block);
-    }
-    std::memcpy(&block, bytes.data() + size - 16, 16);
-    if (!anySet(below | below14(block))) return false;
-  }
-  return runEnd(bytes, 0) != size;
-}
-
-// Copies sixteen bytes and adds their flags to below.
-[[gnu::always_inline]] inline void copyBlock(const char* from, char* to, Bytes16& below) {
-  Bytes16 block;
-  std::memcpy(&block, from, 16);
-  std::memcpy(to, &block, 16);
-  below |= below14(block);
+  if (bytes.size() >= 16 && !holdsBelow14(bytes, nullptr)) return false;
+  return runEnd(bytes, 0) != bytes.size();
 }
 
 // The same while the bytes are copied to out, in the same blocks.
 bool copyHoldingRunEnd(std::string_view bytes, char* out) {
-  const std::size_t size = bytes.size();
-  if (size < 16) {
-    std::memcpy(out, bytes.data(), size);
-    return runEnd(bytes, 0) != size;
+  if (bytes.size() < 16) {
+    std::memcpy(out, bytes.data(), bytes.size());
+  } else if (!holdsBelow14(bytes, out)) {
+    return false;
   }
-  const char* const from = bytes.data();
-  Bytes16 below{};
-  std::size_t i = 0;
-  for (; i + 32 <= size; i += 32) {
-    copyBlock(from + i, out + i, below);
-    copyBlock(from + i + 16, out + i + 16, below);
-  }
-  if (i + 16 <= size) copyBlock(from + i, out + i, below);
-  copyBlock(from + size - 16, out + size - 16, below);
-  return anySet(below) && runEnd(bytes, 0) != size;
+  return runEnd(bytes, 0) != bytes.size();
 }
 
 // Redirected: how a run of bytes without CR, LF or TAB moves the column,
@@ -320,7 +320,7 @@ Console console;
 
 // Appends bytes to the buffer. When they do not fit, what is buffered is
 // written out first, and bytes that would not fit even then go out at once.
-void buffer(std::string_view bytes) {
+void bufferBytes(std::string_view bytes) {
   if (console.used + bytes.size() > kBufferSize) {
     consoleFlush();
     if (bytes.size() > kBufferSize) {
@@ -338,14 +338,14 @@ void buffer(std::string_view bytes) {
 bool render(std::string_view bytes) {
   console.rendered.clear();
   const bool lineEnded = renderConsoleText(console.screen, bytes, console.rendered);
-  buffer(console.rendered);
+  bufferBytes(console.rendered);
   return lineEnded;
 }
 
 void settle() {
   console.rendered.clear();
   settleConsoleText(console.screen, console.rendered);
-  buffer(console.rendered);
+  bufferBytes(console.rendered);
 }
 
 }  // namespace
@@ -366,7 +366,7 @@ void consoleStart() {
 void consoleWrite(std::string_view bytes) {
   if (console.encoder == nullptr && !bytes.empty() && !holdsRunEnd(bytes)) {
     // Redirected, bytes without CR, LF or TAB: as they are.
-    buffer(bytes);
+    bufferBytes(bytes);
     countRun(console.screen, bytes);
   } else if (render(bytes) && consoleOutputIsTerminal()) {
     consoleFlush();
@@ -384,7 +384,7 @@ void consoleLineEnd() {
   // stands alone, and the line ends.
   console.screen.pendingLead = -1;
   console.screen.column = 1;
-  buffer("\r\n");
+  bufferBytes("\r\n");
   if (console.used >= kFlushThreshold) consoleFlush();
 }
 
@@ -421,7 +421,7 @@ void consoleWriteReport(std::string_view bytes) {
     }
     render(bytes.substr(start));
   } else {
-    buffer(bytes);
+    bufferBytes(bytes);
     const std::size_t lastBreak = bytes.find_last_of("\r\n");
     if (lastBreak == std::string_view::npos) {
       console.screen.column += static_cast<int>(bytes.size());
