@@ -515,7 +515,9 @@ class RecordHandOver {
       // The channel takes the rest and the line end without writing its
       // buffer, so nothing can fail after it: the file gets them first, and
       // the console the line and its end in one write.
-      writeText(toChannel(channel_), line.substr(handed_), true, site);
+      std::string_view rest = line;
+      rest.remove_prefix(handed_);
+      writeText(toChannel(channel_), rest, true, site);
       handed_ = line.size();
       writeBytesAndLineEnd(toConsole, line, site);
       return;
