@@ -1014,30 +1014,40 @@ void convertSections(const Settings& settings, const ProfileHeader& header, Reco
   AheadLine taken;
   bool dataEnded = false;
   while (!dataEnded && atEndOfFile(kDataChannel) == 0) {
-    line = readLineView(kDataChannel, spare);
-    // Each blank line closes the file being written and advances the section
-    // number; the next file starts at the next line that is not blank. Blank
-    // lines at the end of the data end the conversion normally.
-    while (line.empty()) {
-      closeChannels({kOutputChannel});
-      section = nextSection(section);
-      if (atEndOfFile(kDataChannel) != 0) {
-        dataEnded = true;
-        break;
-      }
-      line = readLineView(kDataChannel, spare);
-      if (!line.empty()) startSection(settings, header, section);
+    // The next line formatted ahead is read by comparing it with the data
+    // in place, when the data holds it there; any other line as usual.
+    bool readAhead = false;
+    if (ahead) {
+      const std::string_view next = ahead->next();
+      readAhead = !next.empty() && readLineViewIf(kDataChannel, next, line);
     }
-    if (dataEnded) break;
+    if (!readAhead) {
+      line = readLineView(kDataChannel, spare);
+      // Each blank line closes the file being written and advances the
+      // section number; the next file starts at the next line that is not
+      // blank. Blank lines at the end of the data end the conversion normally.
+      while (line.empty()) {
+        closeChannels({kOutputChannel});
+        section = nextSection(section);
+        if (atEndOfFile(kDataChannel) != 0) {
+          dataEnded = true;
+          break;
+        }
+        line = readLineView(kDataChannel, spare);
+        if (!line.empty()) startSection(settings, header, section);
+      }
+      if (dataEnded) break;
+    }
     // A line formatted ahead is taken when the file takes it in one piece,
     // as it would take the pieces held back until the line's end.
     const AheadLine* formatted = nullptr;
     if (ahead) {
-      if (!ahead->take(line, taken)) {
+      if (readAhead) {
+        ahead->takeNext(taken);
+      } else if (!ahead->take(line, taken)) {
         ahead.reset();
-      } else if (taken.formatted && record.takesWhole(taken.bytes.size())) {
-        formatted = &taken;
       }
+      if (ahead && taken.formatted && record.takesWhole(taken.bytes.size())) formatted = &taken;
     }
     writeRecordLine(line, plan, settings, record, warnings, formatted);
   }

@@ -145,23 +145,37 @@ class Lookahead {
   Lookahead(const Lookahead&) = delete;
   Lookahead& operator=(const Lookahead&) = delete;
 
-  // The next record line formatted ahead, when its bytes are line's; false
-  // when they are not or no line is left: the lookahead is of no further
-  // use then. What taken shows stays valid until the next take.
-  bool take(std::string_view line, AheadLine& taken) {
+  // The input bytes of the next record line formatted ahead (a text with no
+  // CR and no NUL), for a read that finds them in place; empty when no line
+  // is left. They stay valid until the next take.
+  std::string_view next() {
     while (at_ == lineCount_) {
-      if (!nextChunk()) return false;
+      if (!nextChunk()) return {};
     }
     const Line& ahead = current_->lines[at_];
-    if (ahead.inLength != line.size() ||
-        std::memcmp(current_->input.get() + ahead.inStart, line.data(), line.size()) != 0) {
-      return false;
-    }
-    ++at_;
+    return {current_->input.get() + ahead.inStart, ahead.inLength};
+  }
+
+  // Takes the line that next() shows, which the caller has read as it is.
+  // What taken shows stays valid until the next take.
+  void takeNext(AheadLine& taken) {
+    const Line& ahead = current_->lines[at_++];
     taken.formatted = ahead.formatted;
     taken.bytes = current_->output.view().substr(ahead.outStart, ahead.outEnd - ahead.outStart);
     taken.warnings = {current_->warnings.data() + ahead.warningsStart,
                       ahead.warningsEnd - ahead.warningsStart};
+  }
+
+  // The next record line formatted ahead, when its bytes are line's; false
+  // when they are not or no line is left: the lookahead is of no further
+  // use then. What taken shows stays valid until the next take.
+  bool take(std::string_view line, AheadLine& taken) {
+    const std::string_view ahead = next();
+    if (ahead.empty() || ahead.size() != line.size() ||
+        std::memcmp(ahead.data(), line.data(), line.size()) != 0) {
+      return false;
+    }
+    takeNext(taken);
     return true;
   }
 

@@ -766,6 +766,25 @@ std::string_view readLineView(int channel, Text& spare, CallSite site) {
   return spare;
 }
 
+bool readLineViewIf(int channel, std::string_view expected, std::string_view& line, CallSite site) {
+  Channel& ch = inputChannel(channel, site);
+  // The conditions of readLineView's read in place; with no CR in expected,
+  // the line's CR is the byte after it.
+  const std::size_t n = expected.size();
+  if (n == 0 || n > kMaxTextLength || ch.position >= ch.count) return false;
+  const std::size_t after = ch.position + n + 1;
+  if (after >= ch.count || ch.nextNul <= after) return false;
+  const char* const start = ch.buffer + ch.position;
+  if (start[n] != kCr || start[n - 1] == kLf || std::memcmp(start, expected.data(), n) != 0) {
+    return false;
+  }
+  startRead(ch);
+  ch.position = after + (ch.buffer[after] == kLf ? 1 : 0);
+  ++ch.line;
+  line = {start, n};
+  return true;
+}
+
 namespace {
 
 // A number field into value, the number made a value by toValue; with

@@ -48,6 +48,12 @@ void readLine(int channel, Text& line, CallSite site = CallSite::current());
 // whole (no copy), else of spare, which the line is read into. It stays
 // valid until the next read or close of the channel.
 std::string_view readLineView(int channel, Text& spare, CallSite site = CallSite::current());
+// The same read in place when the next line is `expected`, a text with no
+// CR and no NUL that the caller knows: a comparison instead of the search
+// for the line's end. False, with nothing read, when the line is another or
+// does not lie in the buffer whole (readLineView then reads it).
+bool readLineViewIf(int channel, std::string_view expected, std::string_view& line,
+                    CallSite site = CallSite::current());
 
 // One field: a number field into an Integer or a Single, or a text field.
 void readField(int channel, Integer& value, CallSite site = CallSite::current());
