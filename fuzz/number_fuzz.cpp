@@ -131,8 +131,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The fast readings of the usual texts give what the general rule alone
   // gives (value bit for bit, whole and failure): on the text, and on it as
-  // a fixed-width field of 8 to 16 bytes, blanks on the left or the right,
-  // or cut to that width.
+  // a fixed-width field of 8 to 16 bytes, blanks on the left, on the right
+  // or one on the left and the rest on the right, or cut to that width.
   const auto compareRoutes = [&](const std::string& t) {
     std::optional<tormex::NumberRead> fast;
     std::optional<tormex::NumberRead> general;
@@ -165,6 +165,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (number.size() < width) {
         compareRoutes(std::string(width - number.size(), ' ') + number);
         compareRoutes(number + std::string(width - number.size(), ' '));
+        // One blank before, the rest after.
+        compareRoutes(" " + number + std::string(width - number.size() - 1, ' '));
       } else {
         compareRoutes(number.substr(0, width));
       }

@@ -362,29 +362,34 @@ constexpr std::array<double, kQuotientDecimals + 1> kPowersOf10AsDoubles = [] {
   return p;
 }();
 
+// The largest m with m x 10^k below 2^64.
+constexpr std::array<std::uint64_t, kPowersOf10.size()> kLargestFactors = [] {
+  std::array<std::uint64_t, kPowersOf10.size()> largest{};
+  for (std::size_t k = 0; k < largest.size(); ++k) largest[k] = UINT64_MAX / kPowersOf10[k];
+  return largest;
+}();
+
 // Whether x = m / 10^k (5 <= k <= 22, 0 < m < 2^53) lies so near a point
 // halfway between two Doubles that rounding it to 64 bits first may land on
 // that point, where the quotient q = Q x 2^E (Q of 53 bits) of the two exact
 // Doubles need not be the Double that the two roundings give. With
 // s = -(E + k) (at least 1 here), x - q = 2^E x R / 5^k for the integer
-// R = m x 2^s - Q x 5^k, whose terms are below 2^106; |R| <= 5^k / 2. The
-// halfway points lie at R / 5^k = +-1/2, half a unit of 64 bits at 2^-12 of
-// q's unit: x is within it when |2|R| - 5^k| x 2^11 <= 5^k. A q that is a
-// power of two, whose lower neighbour is nearer, counts as near too.
+// R = m x 2^s - Q x 5^k. q is x correctly rounded, so |R| <= 5^k / 2 < 2^51:
+// the low 64 bits of the two terms give R exactly. The halfway points lie
+// at R / 5^k = +-1/2, half a unit of 64 bits at 2^-12 of q's unit: x is
+// within it when |2|R| - 5^k| x 2^11 <= 5^k. A q that is a power of two,
+// whose lower neighbour is nearer, counts as near too.
 bool nearHalfway(std::uint64_t m, int k, double q) {
-  std::uint64_t significand = 0;
-  int e = 0;
   const auto bits = std::bit_cast<std::uint64_t>(q);
-  significand = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
-  e = static_cast<int>(bits >> 52) - 1075;
+  const std::uint64_t significand =
+      (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+  const int e = static_cast<int>(bits >> 52) - 1075;
   const int s = -(e + k);
-  if (significand == (std::uint64_t{1} << 52) || s < 1 || s > 127) return true;
+  if (significand == (std::uint64_t{1} << 52) || s < 1) return true;
   const std::uint64_t fiveToK = kPowersOf5[static_cast<std::size_t>(k)].low;
-  const Uint128 scaled = shiftLeft(Uint128{0, m}, s);
-  const Uint128 product = multiply(significand, fiveToK);
-  const Uint128 r = scaled >= product ? subtract(scaled, product) : subtract(product, scaled);
-  if (r.high != 0) return true;
-  const std::uint64_t twice = 2 * r.low;
+  const std::uint64_t scaled = s < 64 ? m << s : 0;
+  const auto r = static_cast<std::int64_t>(scaled - significand * fiveToK);
+  const std::uint64_t twice = 2 * static_cast<std::uint64_t>(r < 0 ? -r : r);
   const std::uint64_t offHalf = twice >= fiveToK ? twice - fiveToK : fiveToK - twice;
   return offHalf <= fiveToK >> 11;
 }
@@ -410,14 +415,14 @@ bool nearHalfway(std::uint64_t m, int k, double q) {
 Double numberwords::usualDecimalValue(bool negative, std::uint64_t m, int power, CallSite site) {
   if (m == 0) return 0;
   double magnitude = 0;
-  if (power <= 0 && power >= -kExactQuotientDecimals && m < kExactInDouble) {
+  if (power <= 0 && power >= -kQuotientDecimals && m < kExactInDouble) {
     magnitude = static_cast<double>(m) / kPowersOf10AsDoubles[static_cast<std::size_t>(-power)];
+    if (power < -kExactQuotientDecimals && nearHalfway(m, -power, magnitude)) {
+      return decimalValue(negative, m, power, site);
+    }
   } else if (power > 0 && power < static_cast<int>(kPowersOf10.size()) &&
-             m <= UINT64_MAX / kPowersOf10[static_cast<std::size_t>(power)]) {
+             m <= kLargestFactors[static_cast<std::size_t>(power)]) {
     magnitude = static_cast<double>(m * kPowersOf10[static_cast<std::size_t>(power)]);
-  } else if (power < 0 && power >= -kQuotientDecimals && m < kExactInDouble) {
-    magnitude = static_cast<double>(m) / kPowersOf10AsDoubles[static_cast<std::size_t>(-power)];
-    if (nearHalfway(m, -power, magnitude)) return decimalValue(negative, m, power, site);
   } else {
     return decimalValue(negative, m, power, site);
   }
@@ -566,14 +571,15 @@ NumberRead numberwords::readBytewise(std::string_view looked, CallSite site) {
 namespace {
 
 using numberwords::addExponent;
-using numberwords::eightDigits;
 using numberwords::kBit7;
 using numberwords::kEachByte;
-using numberwords::kFirstBytes;
+using numberwords::kLastBytes;
 using numberwords::kSpaces;
-using numberwords::kWordShapes;
 using numberwords::loadWord;
 using numberwords::readBytewise;
+using numberwords::shapeAt;
+using numberwords::shapeOffset;
+using numberwords::wordDigits;
 using numberwords::WordShape;
 
 // The text-to-number rule on the bytes looked at, and whether they are a
@@ -589,9 +595,9 @@ NumberRead numberwords::readEmptyExponent(std::string_view looked, std::uint64_t
                                           unsigned char signBefore, CallSite site) {
   if ((word & kBit7) != 0) return readBytewise(looked, site);
   const std::uint64_t values = word ^ ('0' * kEachByte);
-  const WordShape& shape = kWordShapes[numberwords::shapeOf(values)];
-  const int end = 8 - shape.alignment / 8;  // after the digits
-  if (shape.exponent != 0 || shape.digits == 0 || end >= 8) return readBytewise(looked, site);
+  const WordShape& shape = shapeAt(shapeOffset(word, values));
+  const int end = 8 - std::countr_zero(shape.pairing) / 8;  // after the digits
+  if (shape.letterAt != 0 || shape.digitCount == 0 || end >= 8) return readBytewise(looked, site);
   const auto letter = static_cast<unsigned char>((word >> (8 * end)) | 0x20);
   if (letter != 'e' && letter != 'd') return readBytewise(looked, site);
   std::uint64_t exponent = std::uint64_t{0xFF} << (8 * end);
@@ -606,44 +612,67 @@ NumberRead numberwords::readEmptyExponent(std::string_view looked, std::uint64_t
     if (signBefore != ' ' || mismatch != shape.minus) return readBytewise(looked, site);
     negative = true;
   }
-  const std::uint64_t digits = values & shape.digits;
-  const std::uint64_t moved = (digits & ~shape.beforePoint) | ((digits << 8) & shape.beforePoint);
-  return {usualDecimalValue(negative, eightDigits(moved << shape.alignment), -shape.fractionDigits,
-                            site),
+  return {usualDecimalValue(negative, wordDigits(values, shape), -shape.fractionDigits, site),
           true};
 }
 
+namespace {
+
+// m x 10^power with its sign as a Double, m of at most nine digits.
+Double valueOf(bool negative, std::uint64_t m, int power, CallSite site) {
+  const auto signedM = static_cast<std::int64_t>(negative ? 0 - m : m);  // 0 has no sign
+  if (power <= 0 && power >= -kExactQuotientDecimals) {
+    return static_cast<double>(signedM) / kPowersOf10AsDoubles[static_cast<std::size_t>(-power)];
+  }
+  if (power > 0 && power <= numberwords::kQuickPower) {
+    // m x 10^power is below 2^63: exact, and rounded once.
+    return static_cast<double>(
+        signedM * static_cast<std::int64_t>(kPowersOf10[static_cast<std::size_t>(power)]));
+  }
+  return usualDecimalValue(negative, m, power, site);
+}
+
+}  // namespace
+
+NumberRead numberwords::readAfterByte(std::string_view looked, std::uint64_t word,
+                                      unsigned char before, CallSite site) {
+  const std::uint64_t values = word ^ ('0' * kEachByte);
+  const WordShape& shape = shapeAt(shapeOffset(word, values));
+  const std::uint64_t mismatch = (word ^ shape.expected) & shape.checked;
+  int power = -shape.fractionDigits;
+  std::uint64_t leading = 0;  // the digit before the word, in its place
+  bool negative = false;
+  if (const unsigned lead = before - unsigned{'0'}; lead < 10) {
+    // The word starts with a digit or, when it has no other point, with
+    // the point.
+    if (mismatch != 0 || shape.minus != 0) {
+      if (mismatch != std::uint64_t{'.' ^ ' '} || shape.minus != std::uint64_t{'-' ^ ' '} ||
+          shape.highDigits != 0) {
+        return readBytewise(looked, site);
+      }
+      power = -shape.digitCount;
+    }
+    leading = lead * kPowersOf10[shape.digitCount];
+  } else {
+    // The word after a sign starts with a digit.
+    if (mismatch != 0 || shape.minus != 0) return readEmptyExponent(looked, word, before, site);
+    negative = before == '-';
+  }
+  if (!addExponent(word, values, shape, power)) return readBytewise(looked, site);
+  return {valueOf(negative, wordDigits(values, shape) + leading, power, site), true};
+}
+
 NumberRead numberwords::readNineBytes(std::string_view looked, std::size_t first, CallSite site) {
-  // The digit, then the word; blanks after it. The word starts with a digit
-  // or, when the text has no other point, with the point.
+  // The digit, then the word; blanks after it.
   const auto* bytes = reinterpret_cast<const unsigned char*>(looked.data());
   const std::size_t size = looked.size();
   const unsigned lead = bytes[first] - unsigned{'0'};
   const std::size_t after = size - 9 - first;
   const std::uint64_t tail = loadWord(bytes + size - 8);
-  const std::uint64_t word = loadWord(bytes + first + 1);
-  if (lead >= 10 || ((tail ^ kSpaces) & ~kFirstBytes[8 - after]) != 0 || (word & kBit7) != 0) {
+  if (lead >= 10 || ((tail ^ kSpaces) & kLastBytes[after]) != 0) {
     return readBytewise(looked, site);
   }
-  const std::uint64_t values = word ^ ('0' * kEachByte);
-  const WordShape& shape = kWordShapes[numberwords::shapeOf(values)];
-  const std::uint64_t mismatch = (word ^ shape.expected) & shape.checked;
-  int power = -shape.fractionDigits;
-  if (mismatch == std::uint64_t{'.' ^ ' '} && shape.minus == std::uint64_t{'-' ^ ' '} &&
-      shape.beforePoint == 0) {
-    power = -shape.digitCount;
-  } else if (mismatch != 0 || shape.minus != 0) {
-    return readBytewise(looked, site);
-  }
-  if (!addExponent(word, values, shape, power)) return readBytewise(looked, site);
-  const std::uint64_t digits = values & shape.digits;
-  const std::uint64_t moved = (digits & ~shape.beforePoint) | ((digits << 8) & shape.beforePoint);
-  const std::uint64_t m =
-      lead * kPowersOf10[shape.digitCount] + eightDigits(moved << shape.alignment);
-  if (power <= 0 && power >= -kExactQuotientDecimals) {
-    return {static_cast<double>(m) / kPowersOf10AsDoubles[static_cast<std::size_t>(-power)], true};
-  }
-  return {usualDecimalValue(false, m, power, site), true};
+  return readAfterByte(looked, loadWord(bytes + first + 1), bytes[first], site);
 }
 
 namespace {
