@@ -5,6 +5,7 @@
 // of sixteen digits, which rounds by a division.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -136,23 +137,28 @@ struct RoundedDigits {
   return {q, exp};
 }
 
-// The same with the constants for `significant` digits worked out once, as
-// a plan does: 10^(16 - M) and its reciprocal, and 10^M.
+// The same for 1 to 15 significant digits with the constants worked out
+// once, as a plan does: q = floor((t + u / 2) / u) for u = 10^(16 - M),
+// and 10^M. The division is the high word of a product and a shift: as
+// for Reciprocal, any shift s from 55 + ceil(log2 u) to 63 + ceil(log2 u)
+// gives the quotient of every dividend below 2^55 (t + u / 2 < 2^54) with
+// a multiplier below 2^64, and u >= 10 lets s be 64 or more.
 struct SignificantRounding {
-  Reciprocal reciprocal{1, 0};
-  std::uint64_t unit = 1;
+  std::uint64_t multiplier = 0;
+  int shift = 0;  // of the product's high word
+  std::uint64_t half = 0;
   std::uint64_t limit = 1;
 };
 constexpr SignificantRounding significantRounding(int significant) {
-  const auto drop = static_cast<std::size_t>(16 - significant);
-  return {kReciprocalsOf10[drop], kPowersOf10[drop],
+  const std::uint64_t unit = kPowersOf10[static_cast<std::size_t>(16 - significant)];
+  const int shift = std::max(64, kDividendBits + static_cast<int>(std::bit_width(unit - 1)));
+  const Uint128 dividend = add(shiftLeft(Uint128{0, 1}, shift), Uint128{0, unit - 1});
+  return {divide(dividend, unit).quotient, shift - 64, unit / 2,
           kPowersOf10[static_cast<std::size_t>(significant)]};
 }
 [[gnu::always_inline]] inline RoundedDigits roundToSignificant(std::uint64_t t, int exp,
                                                                const SignificantRounding& r) {
-  const std::uint64_t below =
-      multiplyShiftRight(t, r.reciprocal.multiplier, r.reciprocal.shift).low;
-  std::uint64_t q = 2 * (t - below * r.unit) >= r.unit ? below + 1 : below;
+  std::uint64_t q = multiply(t + r.half, r.multiplier).high >> r.shift;
   if (q == r.limit) {
     q /= 10;
     ++exp;
@@ -184,6 +190,19 @@ inline constexpr std::array<char, 200> kDigitPairs = [] {
     pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
   }
   return pairs;
+}();
+
+// ",000" to ",999": a group of three digits after its comma, which one
+// store of four bytes writes.
+inline constexpr std::array<char, 4000> kDigitGroups = [] {
+  std::array<char, 4000> groups{};
+  for (std::size_t i = 0; i < 1000; ++i) {
+    groups[4 * i] = ',';
+    groups[4 * i + 1] = static_cast<char>('0' + i / 100);
+    groups[4 * i + 2] = static_cast<char>('0' + i / 10 % 10);
+    groups[4 * i + 3] = static_cast<char>('0' + i % 10);
+  }
+  return groups;
 }();
 
 }  // namespace tormex

@@ -51,12 +51,14 @@ template <class Unsigned>
 }
 
 // The `count` digits of x, below 10^count, leading zeros included, ending
-// at end (a count known when compiling).
+// at end (a count known when compiling), three at a time: for a count of 3
+// or more the byte before them is written too, and the caller writes over
+// it.
 template <int count, class Unsigned>
 [[gnu::always_inline]] inline void allDigitsBefore(char* end, Unsigned x) {
-  if constexpr (count > 2) {
-    std::memcpy(end - 2, &kDigitPairs[2 * (x % 100)], 2);
-    allDigitsBefore<count - 2>(end - 2, static_cast<Unsigned>(x / 100));
+  if constexpr (count >= 3) {
+    std::memcpy(end - 4, &kDigitGroups[4 * (x % 1000)], 4);
+    allDigitsBefore<count - 3>(end - 3, static_cast<Unsigned>(x / 1000));
   } else if constexpr (count == 2) {
     std::memcpy(end - 2, &kDigitPairs[2 * x], 2);
   } else if constexpr (count == 1) {
@@ -96,12 +98,9 @@ template <class Unsigned>
 template <class Unsigned>
 [[gnu::always_inline]] inline char* groupedDigitsBefore(char* end, Unsigned x) {
   while (x >= 1000) {
-    const Unsigned group = x % 1000;
+    end -= 4;
+    std::memcpy(end, &kDigitGroups[4 * (x % 1000)], 4);
     x /= 1000;
-    end -= 3;
-    end[0] = static_cast<char>('0' + group / 100);
-    std::memcpy(end + 1, &kDigitPairs[2 * (group % 100)], 2);
-    *--end = ',';
   }
   return digitsBefore(end, x);
 }
@@ -187,12 +186,15 @@ bool layOut(NumberText& out, const PictureField& f, const Value& value, int k, b
 template <int digits>
 [[gnu::always_inline]] inline char* exponentBefore(char* end, char letter, int power) {
   const unsigned magnitude = static_cast<unsigned>(power < 0 ? -power : power);
-  end -= 2;
-  std::memcpy(end, &kDigitPairs[2 * (magnitude % 100)], 2);
   if constexpr (digits == 3) {
-    *--end = static_cast<char>('0' + magnitude / 100);
-  } else if (magnitude >= 100) {
-    *end = '%';
+    // A Double's exponent is below 400: a group, whose comma the sign
+    // writes over.
+    end -= 3;
+    std::memcpy(end - 1, &kDigitGroups[4 * magnitude], 4);
+  } else {
+    end -= 2;
+    std::memcpy(end, &kDigitPairs[2 * (magnitude % 100)], 2);
+    if (magnitude >= 100) *end = '%';
   }
   *--end = power < 0 ? '-' : '+';
   *--end = letter;

@@ -191,22 +191,35 @@ PlannedPicture planPicture(std::string_view text) {
   p.frame = p.before + std::string(static_cast<std::size_t>(p.width), fill) + p.after;
   p.frameLength = static_cast<std::uint32_t>(p.frame.size());
   p.fieldEnd = static_cast<std::uint32_t>(p.before.size() + static_cast<std::size_t>(p.width));
+  p.digitsEnd = p.fieldEnd;
+  if (f.kind == PictureField::Kind::Numeric) {
+    p.plus = signOf(f, false);
+    if (f.trailingSign != 0) {
+      --p.digitsEnd;
+      p.frame[p.digitsEnd] = p.plus;
+      p.minusAfter = true;
+    } else {
+      p.frontSign[0] = p.plus == ' ' ? '\0' : p.plus;
+      p.frontSign[1] = '-';
+    }
+  }
   if (p.frame.size() <= PlannedPicture::kShortFrame) {
     std::memcpy(p.shortFrame.data(), p.frame.data(), p.frame.size());
   }
   if (f.kind == PictureField::Kind::Text) {
     p.shape = PlannedPicture::Shape::Text;
-    p.shortText = p.frame.size() <= PlannedPicture::kShortFrame;
-    if (p.shortText) std::memcpy(p.shortAfter.data(), p.after.data(), p.after.size());
+    if (p.frame.size() <= PlannedPicture::kShortFrame) {
+      p.shortTextBound = PlannedPicture::kShortFrame + 1;
+      std::memcpy(p.shortAfter.data(), p.after.data(), p.after.size());
+    }
     return p;
   }
-  p.plus = signOf(f, false);
   const int longFrame = p.frame.size() > PlannedPicture::kShortFrame ? kNumberWriters : 0;
   if (f.exponentDigits != 0) {
     // A mantissa with I >= 1 integer digits always fits: I is what the
     // positions leave after the sign and the yen sign.
     const Mantissa mantissa = mantissaOf(f);
-    if (!mantissa.fits || mantissa.significant > 16) return p;
+    if (!mantissa.fits || mantissa.significant > 15) return p;
     p.shape = PlannedPicture::Shape::Exponent;
     p.integerDigits = mantissa.integerDigits;
     p.rounding = significantRounding(mantissa.significant);

@@ -82,9 +82,9 @@ constexpr Mantissa mantissaOf(const PictureField& f) {
 // the first field, the field, the literal after it, and for the common
 // shapes of field how an item is written. A text in a text field, a number
 // in a fixed-form field with at most nine decimals that fits, and a number
-// in an exponent-form field with a digit before the point are written in
-// straight-line code; everything else takes the general route. Either way
-// the bytes are those that formatWithPicture writes for the item alone.
+// in an exponent-form field with a digit before the point and at most 15
+// significant digits are written in straight-line code; everything else takes the general route.
+// Either way the bytes are those that formatWithPicture writes for the item alone.
 struct PlannedPicture {
   enum class Shape : std::uint8_t { General, Text, Fixed, Exponent };
   Picture picture;  // the general route
@@ -93,16 +93,18 @@ struct PlannedPicture {
   std::string after;   // the literal after it (before the next field, or the tail)
   PictureField field;
   int width = 0;  // of the field when its item fits (0 for the whole-text field)
-  // The literals with the field's width of fill (or spaces) between them:
-  // a piece is its frame with the item written over the fill.
+  // The literals with the field's width of fill (or spaces) between them,
+  // and in a trailing sign's place the sign of a number that is not
+  // negative: a piece is its frame with the item written over the fill.
   std::string frame;
   // A frame of at most kShortFrame bytes, once more in a block of that size
   // (padded with zeros), which is copied whole.
   static constexpr std::size_t kShortFrame = 16;
   std::array<char, kShortFrame> shortFrame{};
-  // A text field with a short frame (a text then takes its leaf route),
-  // and for the whole-text field the literal after it in a block of its own.
-  bool shortText = false;
+  // A text shorter than this takes the leaf route: kShortFrame + 1 for a
+  // text field with a short frame, else 0. For the whole-text field the
+  // literal after it in a block of its own.
+  std::uint32_t shortTextBound = 0;
   std::array<char, kShortFrame> shortAfter{};
   // The frame's length, and where in it the field ends.
   std::uint32_t frameLength = 0;
@@ -112,6 +114,13 @@ struct PlannedPicture {
   // kNumberWriters).
   char plus = ' ';
   std::uint8_t writer = 0;
+  // Where a number's digits (or its exponent) end in the frame: before a
+  // trailing sign. Per sign (not negative, negative) the sign written in
+  // front of the digits (0 for none), and whether a negative number's "-"
+  // goes after them.
+  std::uint32_t digitsEnd = 0;
+  char frontSign[2] = {0, 0};
+  bool minusAfter = false;
   // Fixed form: 10^D, and per sign (not negative, negative) the first
   // number of units of 10^-D whose whole part no longer fits (0: not even
   // zero fits), or 10^15 units when that is less, and whether a whole part

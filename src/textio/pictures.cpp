@@ -293,23 +293,24 @@ inline void copyBytes(char* to, std::string_view bytes) {
   return frame + p.fieldEnd;
 }
 
-// The same where the caller knows that the frame is short and the buffer
-// has room for its block (`roomy`), without a call that could grow it.
+// The same for a number, where the caller knows that the frame is short
+// and the buffer has room for its block (`roomy`), without a call that
+// could grow it; returns where the number's digits end.
 template <bool roomy>
 [[gnu::always_inline]] inline char* frameFor(PieceBuffer& out, const PlannedPicture& p) {
   if constexpr (roomy) {
     char* const frame = out.extendInRoom(p.frameLength);
     std::memcpy(frame, p.shortFrame.data(), PlannedPicture::kShortFrame);
-    return frame + p.fieldEnd;
+    return frame + p.digitsEnd;
   } else {
-    return appendFrame(out, p);
+    return appendFrame(out, p) - p.fieldEnd + p.digitsEnd;
   }
 }
 
 // The general route for one item, into the buffer's spare text.
 template <class Item>
-[[gnu::noinline]] std::optional<FailureCode> formatGenerally(PieceBuffer& out,
-                                                             const PlannedPicture& p, Item value) {
+[[gnu::noinline]] PieceFailure formatGenerally(PieceBuffer& out, const PlannedPicture& p,
+                                               Item value) {
   const PictureItem item = value;
   std::string& bytes = out.spare();
   const auto failure = formatWithPicture(bytes, p.picture, std::span(&item, 1));
@@ -319,9 +320,8 @@ template <class Item>
 
 // A text through a planned picture: the general route for a plan that is
 // not a text's, else the frame (or the literals) and the text.
-[[gnu::noinline]] std::optional<FailureCode> formatTextSlowly(PieceBuffer& out,
-                                                              const PlannedPicture& p,
-                                                              std::string_view text) {
+[[gnu::noinline]] PieceFailure formatTextSlowly(PieceBuffer& out, const PlannedPicture& p,
+                                                std::string_view text) {
   if (p.shape != PlannedPicture::Shape::Text) return formatGenerally(out, p, text);
   if (p.width == 0) {  // the whole text
     const std::size_t before = p.before.size();
@@ -346,17 +346,16 @@ template <class Item>
 // decimals are straight-line code; the plan picks one (PlannedPicture's
 // writer).
 
-// A number below zero (not -0, whose sign bit is set too) and its
-// magnitude, from its bits; NaN takes the general route before its sign
-// matters.
+// A number below zero (not -0, whose sign bit is set too) and the bits of
+// its magnitude; NaN takes the general route before its sign matters.
+constexpr std::uint64_t kSignBit = std::uint64_t{1} << 63;
 struct SignAndMagnitude {
-  bool negative;
-  double magnitude;
+  std::size_t negative;  // 1 below zero, for the plan's tables by sign
+  std::uint64_t magnitude;
 };
 inline SignAndMagnitude signAndMagnitude(double value) {
-  constexpr std::uint64_t kSignBit = std::uint64_t{1} << 63;
   const auto bits = std::bit_cast<std::uint64_t>(value);
-  return {bits > kSignBit, std::bit_cast<double>(bits & ~kSignBit)};
+  return {bits > kSignBit ? std::size_t{1} : std::size_t{0}, bits & ~kSignBit};
 }
 
 // D decimals after a point, or no point (kNoPoint).
@@ -365,13 +364,13 @@ inline constexpr int kNoPoint = -1;
 // The point and the field's decimals, the last D digits of x, ending at
 // `at`; moves `at` to where they start and returns x / 10^D. x is below
 // 10^16, its last D digits below 10^9.
-template <int D>
-[[gnu::always_inline]] inline std::uint64_t pointAndDecimalsBefore(char*& at, std::uint64_t x) {
+template <int D, class Unsigned>
+[[gnu::always_inline]] inline Unsigned pointAndDecimalsBefore(char*& at, Unsigned x) {
   if constexpr (D == kNoPoint) {
     return x;
   } else {
-    constexpr std::uint64_t unit = kPowersOf10[static_cast<std::size_t>(D)];
-    const std::uint64_t whole = x / unit;
+    constexpr auto unit = static_cast<Unsigned>(kPowersOf10[static_cast<std::size_t>(D)]);
+    const Unsigned whole = x / unit;
     allDigitsBefore<D>(at, static_cast<std::uint32_t>(x - whole * unit));
     at -= D;
     *--at = '.';
@@ -388,32 +387,35 @@ inline std::uint64_t pointAndDecimalsBefore(char*& at, const PictureField& f, st
   return whole;
 }
 
-// The magnitude in units of the field's last decimal, rounded half up, for
-// a magnitude below 10^15 units. The general route rounds the 16 cut digits
-// of the value half up at the last decimal; when a digit of them lies
-// beyond the last decimal (below 10^15 units), that is the exact value
-// rounded half up. The value is m * 2^e, so the units are
+// The magnitude (its bits) in units of the field's last decimal, rounded
+// half up, for a magnitude below 10^15 units. The general route rounds the
+// 16 cut digits of the value half up at the last decimal; when a digit of
+// them lies beyond the last decimal (below 10^15 units), that is the exact
+// value rounded half up. The value is m * 2^e, so the units are
 // m * 5^D * 2^(e + D), exact in 64 bits up to four decimals (m < 2^53,
 // 5^4 < 2^10) and in 128 bits beyond; rounded half up as
-// floor((floor(x / 2^(n - 1)) + 1) / 2) for x / 2^n. False for 2^52 units
-// or more (infinities and NaN too); the caller compares the units with
-// 10^15.
+// floor((floor(x / 2^(n - 1)) + 1) / 2) for x / 2^n. Zero and the
+// subnormals are below 2^-1022, zero units: they are taken as normal
+// numbers of the least exponent, which shifts every bit out. False for
+// 2^52 units or more (infinities and NaN too); the caller compares the
+// units with 10^15.
 template <int D>
-[[gnu::always_inline]] inline bool unitsOfLastDecimal(double magnitude, std::uint64_t& units) {
+[[gnu::always_inline]] inline bool unitsOfLastDecimal(std::uint64_t magnitude,
+                                                      std::uint64_t& units) {
   constexpr int decimals = D == kNoPoint ? 0 : D;
   constexpr std::uint64_t powerOf5 = kPowersOf5[static_cast<std::size_t>(decimals)].low;
-  std::uint64_t m = 0;
-  int e = 0;
-  decompose(magnitude, m, e);
-  const int shift = -(e + decimals);
-  if (shift <= 0) return false;
+  constexpr std::uint64_t kHidden = std::uint64_t{1} << 52;
+  const int biased = static_cast<int>(magnitude >> 52);
+  const std::uint64_t m = (magnitude & (kHidden - 1)) | kHidden;
+  const int shiftLess1 = 1074 - decimals - biased;  // -(e + D) - 1
+  if (shiftLess1 < 0) return false;
   if constexpr (decimals <= kPlannedDecimalsIn64Bits) {
     // m * 5^D < 2^63: from 2^63 on every shift leaves zero.
-    const std::uint64_t half = (m * powerOf5) >> std::min(shift - 1, 63);
-    units = (half >> 1) + (half & 1);
+    const std::uint64_t half = (m * powerOf5) >> std::min(shiftLess1, 63);
+    units = (half + 1) >> 1;
   } else {
     // m * 5^D < 2^53 * 5^9 < 2^74.
-    const Uint128 half = multiplyShiftRight(m, powerOf5, std::min(shift - 1, 127));
+    const Uint128 half = multiplyShiftRight(m, powerOf5, std::min(shiftLess1, 127));
     if (half.high != 0) return false;
     units = (half.low >> 1) + (half.low & 1);
   }
@@ -456,22 +458,29 @@ template <int D>
 template <int D, bool thousands, bool roomy>
 [[gnu::always_inline]] inline bool writeFixedBody(PieceBuffer& out, const PlannedPicture& p,
                                                   Double value) {
-  const PictureField& f = p.field;
-  const bool negative = value < 0;
+  const SignAndMagnitude number = signAndMagnitude(value);
+  const std::size_t negative = number.negative;
   std::uint64_t units = 0;
-  if (!unitsOfLastDecimal<D>(std::fabs(value), units)) return false;
+  if (!unitsOfLastDecimal<D>(number.magnitude, units)) return false;
   // The limits are at most 10^15 units.
-  if (units >= p.unitsLimit[negative ? 1 : 0]) return writeFixedTooWide(out, p, negative, units);
+  if (units >= p.unitsLimit[negative]) return writeFixedTooWide(out, p, negative != 0, units);
 
   char* at = frameFor<roomy>(out, p);
-  const char sign = negative ? '-' : p.plus;
-  if (f.trailingSign != 0) *--at = sign;
-  const std::uint64_t whole = pointAndDecimalsBefore<D>(at, units);
-  if (whole != 0 || p.zeroShown[negative ? 1 : 0]) {
-    at = digitsBefore(at, whole, thousands);
+  if (negative != 0 && p.minusAfter) *at = '-';
+  // In 32 bits where the units fit, which is cheaper.
+  if (units <= UINT32_MAX) [[likely]] {
+    const auto whole = pointAndDecimalsBefore<D>(at, static_cast<std::uint32_t>(units));
+    if (whole != 0 || p.zeroShown[negative]) {
+      at = thousands ? groupedDigitsBefore(at, whole) : digitsBefore(at, whole);
+    }
+  } else {
+    const std::uint64_t whole = pointAndDecimalsBefore<D>(at, units);
+    if (whole != 0 || p.zeroShown[negative]) {
+      at = digitsBefore(at, whole, thousands);
+    }
   }
-  if (f.yen) *--at = kYen;
-  if (f.trailingSign == 0 && sign != ' ') *--at = sign;
+  if (p.field.yen) *--at = kYen;
+  if (const char sign = p.frontSign[negative]; sign != 0) *--at = sign;
   return true;
 }
 
@@ -489,10 +498,10 @@ template <int D, int digits, bool roomy>
                                                      Double value) {
   const PictureField& f = p.field;
   const SignAndMagnitude number = signAndMagnitude(value);
-  const double magnitude = number.magnitude;
   RoundedDigits r{0, 0};  // zero: one "0" before the point, exponent 0
   int power = 0;
-  if (magnitude != 0) {
+  if (number.magnitude != 0) {
+    const auto magnitude = std::bit_cast<double>(number.magnitude);
     std::uint64_t t = 0;
     int exp = 0;
     if constexpr (roomy) {
@@ -508,8 +517,7 @@ template <int D, int digits, bool roomy>
   }
 
   char* at = frameFor<roomy>(out, p);
-  const char sign = number.negative ? '-' : p.plus;
-  if (f.trailingSign != 0) *--at = sign;
+  if (number.negative != 0 && p.minusAfter) *at = '-';
   at = exponentBefore<digits>(at, 'D', power);
   std::uint64_t whole = 0;
   if constexpr (D == kAnyDecimals) {
@@ -521,7 +529,7 @@ template <int D, int digits, bool roomy>
   // or the "0" of zero.
   at = digitsBefore(at, whole);
   if (f.yen) *--at = kYen;
-  if (f.trailingSign == 0 && sign != ' ') *--at = sign;
+  if (const char sign = p.frontSign[number.negative]; sign != 0) *--at = sign;
   return true;
 }
 
@@ -614,18 +622,17 @@ std::optional<FailureCode> detail::formatWithPictureGenerally(std::string& out,
   return formatItems<Route::General>(sink, picture, items);
 }
 
-std::optional<FailureCode> formatWithPicture(PieceBuffer& out, const PlannedPicture& picture,
-                                             Double value) {
+PieceFailure formatWithPicture(PieceBuffer& out, const PlannedPicture& picture, Double value) {
   if (kWriters[picture.writer](out, picture, value)) return std::nullopt;
   return formatGenerally(out, picture, value);
 }
 
-std::optional<FailureCode> formatWithPicture(PieceBuffer& out, const PlannedPicture& picture,
-                                             std::string_view text) {
+PieceFailure formatWithPicture(PieceBuffer& out, const PlannedPicture& picture,
+                               std::string_view text) {
   // A leaf for a short frame, a text of at most a block and a buffer with
   // room for the blocks; a tail call for the rest.
   constexpr std::size_t block = PlannedPicture::kShortFrame;
-  if (!picture.shortText || text.size() > block || out.room() < 3 * block) [[unlikely]] {
+  if (text.size() >= picture.shortTextBound || out.room() < 3 * block) [[unlikely]] {
     return formatTextSlowly(out, picture, text);
   }
   if (picture.width == 0) {  // the whole text
@@ -640,7 +647,7 @@ std::optional<FailureCode> formatWithPicture(PieceBuffer& out, const PlannedPict
   // The frame holds the spaces after a text that is shorter than the field.
   char* const frame = out.extendInRoom(picture.frameLength);
   std::memcpy(frame, picture.shortFrame.data(), block);
-  copyShort(frame + picture.fieldEnd - picture.width, text.data(),
+  copyShort(frame + picture.before.size(), text.data(),
             shownBytes(text, static_cast<std::size_t>(picture.width)));
   return std::nullopt;
 }

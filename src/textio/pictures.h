@@ -75,12 +75,39 @@ class PieceBuffer {
   std::string spare_;
 };
 
+// The failure that stops the write of a piece, if any, as a
+// std::optional<FailureCode> in one byte: a piece is written for every
+// column of every record line, and the byte is what the caller tests.
+class PieceFailure {
+ public:
+  constexpr PieceFailure() = default;
+  constexpr PieceFailure(std::nullopt_t) {}
+  constexpr PieceFailure(FailureCode code) : code_(static_cast<std::uint8_t>(code)) {}
+  constexpr PieceFailure(std::optional<FailureCode> failure) {
+    if (failure) code_ = static_cast<std::uint8_t>(*failure);
+  }
+  constexpr bool has_value() const { return code_ != kNone; }
+  constexpr explicit operator bool() const { return has_value(); }
+  constexpr FailureCode operator*() const { return static_cast<FailureCode>(code_); }
+  constexpr operator std::optional<FailureCode>() const {
+    if (!has_value()) return std::nullopt;
+    return **this;
+  }
+  friend constexpr bool operator==(PieceFailure a, PieceFailure b) { return a.code_ == b.code_; }
+  friend constexpr bool operator==(PieceFailure a, std::optional<FailureCode> b) {
+    return a == PieceFailure(b);
+  }
+
+ private:
+  static constexpr std::uint8_t kNone = 0xFF;  // no failure has this code
+  std::uint8_t code_ = kNone;
+};
+
 // The bytes that writing one item through a planned picture produces,
 // appended to out; the failure that stops the write, as formatWithPicture.
-std::optional<FailureCode> formatWithPicture(PieceBuffer& out, const PlannedPicture& picture,
-                                             Double value);
-std::optional<FailureCode> formatWithPicture(PieceBuffer& out, const PlannedPicture& picture,
-                                             std::string_view text);
+PieceFailure formatWithPicture(PieceBuffer& out, const PlannedPicture& picture, Double value);
+PieceFailure formatWithPicture(PieceBuffer& out, const PlannedPicture& picture,
+                               std::string_view text);
 
 // The bytes that writing items through picture produces, appended to out.
 // Returns the failure that stops the write, if any; out then holds exactly

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "textio/console.h"
+#include "textio/digits.h"
 
 namespace tormex {
 namespace {
@@ -667,6 +668,29 @@ TEST(Pictures, SixteenDigitsAreTheExactValueCut) {
     out.clear();
     ASSERT_FALSE(formatWithPicture(out, picture, std::span(&item, 1)));
     ASSERT_EQ(out, expected);
+  }
+}
+
+// A plan's rounding of the 16 cut digits to M significant digits (a
+// product's high word and a shift) is the division's: at the halfway points
+// and their neighbours, anywhere between, and at the ends of the digits'
+// range.
+TEST(Pictures, APlansRoundingToSignificantDigitsIsTheDivisions) {
+  std::mt19937_64 random(7);
+  constexpr std::uint64_t lowest = k1e16 / 10;
+  for (int significant = 1; significant <= 15; ++significant) {
+    const SignificantRounding rounding = significantRounding(significant);
+    const std::uint64_t unit = kPowersOf10[static_cast<std::size_t>(16 - significant)];
+    for (int i = 0; i < 100'000; ++i) {
+      std::uint64_t t = lowest + random() % (k1e16 - lowest);
+      if (i % 2 == 0) t = t / unit * unit + unit / 2 - 1 + random() % 3;
+      if (i < 2) t = i == 0 ? lowest : k1e16 - 1;
+      t = std::clamp(t, lowest, k1e16 - 1);
+      const RoundedDigits planned = roundToSignificant(t, 5, rounding);
+      const RoundedDigits divided = roundToSignificant(t, 5, significant);
+      ASSERT_EQ(planned.q, divided.q) << significant << " " << t;
+      ASSERT_EQ(planned.exp, divided.exp) << significant << " " << t;
+    }
   }
 }
 
