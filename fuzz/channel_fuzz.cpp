@@ -2,7 +2,9 @@
 // the reads: an even byte means whole-line reads only, which are compared
 // with a byte-at-a-time model of the line rules (read into a text, or, when
 // the byte's second bit is set, as views read in place where the line
-// allows it); an odd byte is followed by
+// allows it; with its third bit, first in place where a copy of the file,
+// with a byte changed when the fourth is set, expects the line); an odd
+// byte is followed by
 // 1 to 8 bytes that name a cycle of reads (line, Integer, Single, text, or
 // the end test and a line). Everything after is the file. Reading goes on until the data is
 // used up ("Input past end of file") or a conversion fails.
@@ -27,6 +29,10 @@ constexpr int kChannel = 3;
 // the line, where it is text. After the lines, whether a line was too long.
 struct ModelLines {
   std::vector<std::string> lines;
+  // Where each line's bytes lie in the file: from its first byte to its CR
+  // (or the data's end), NULs among them.
+  std::vector<std::size_t> starts;
+  std::vector<std::size_t> ends;
   bool tooLong = false;
 };
 
@@ -37,6 +43,8 @@ ModelLines modelLines(std::string_view bytes) {
   std::size_t i = 0;
   while (i < bytes.size()) {
     std::string line;
+    model.starts.push_back(i);
+    std::size_t end = bytes.size();
     while (i < bytes.size()) {
       const char c = bytes[i++];
       if (c == '\0') continue;
@@ -45,12 +53,14 @@ ModelLines modelLines(std::string_view bytes) {
           line += c;
           continue;
         }
+        end = i - 1;
         while (i < bytes.size() && bytes[i] == '\0') ++i;
         if (i < bytes.size() && bytes[i] == '\n') ++i;
         break;
       }
       line += c;
     }
+    model.ends.push_back(end);
     if (line.size() > kMaxTextLength) {
       model.tooLong = true;
       return model;
@@ -60,7 +70,27 @@ ModelLines modelLines(std::string_view bytes) {
   return model;
 }
 
-void checkLinesAgainstModel(std::string_view bytes, bool views) {
+// Expected lines for reads in place, as a copy of the file read elsewhere
+// has them: the copy is read in pieces of `piece` bytes and 300 bytes more.
+struct Copy {
+  std::string bytes;
+  std::size_t piece = 0;
+
+  // The line from start to end as the copy has it, and the piece that holds
+  // it whole; false when the line holds a NUL or a CR, or no piece holds it
+  // whole.
+  bool expected(std::size_t start, std::size_t end, std::size_t length, BytesReadElsewhere& read,
+                std::string_view& line) const {
+    const std::size_t from = start / piece * piece;
+    const std::size_t size = std::min(piece + 300, bytes.size() - from);
+    if (end - start != length || end > from + size) return false;
+    read = {bytes.data() + from, size, from};
+    line = std::string_view(bytes).substr(start, length);
+    return line.find('\r') == std::string_view::npos;
+  }
+};
+
+void checkLinesAgainstModel(std::string_view bytes, bool views, const Copy* copy) {
   const ModelLines model = modelLines(bytes);
   std::size_t n = 0;
   Text spare;
@@ -69,7 +99,14 @@ void checkLinesAgainstModel(std::string_view bytes, bool views) {
       const bool atEnd = atEndOfFile(kChannel) == -1;
       FUZZ_CHECK(atEnd == (n == model.lines.size() && !model.tooLong));
       std::string_view line;
-      if (views) {
+      BytesReadElsewhere read;
+      std::string_view expected;
+      if (copy != nullptr && n < model.lines.size() &&
+          copy->expected(model.starts[n], model.ends[n], model.lines[n].size(), read, expected) &&
+          readLineViewIf(kChannel, read, expected, line)) {
+        // Taken in place: the copy's bytes are the file's.
+        FUZZ_CHECK(expected == model.lines[n]);
+      } else if (views) {
         line = readLineView(kChannel, spare);
       } else {
         readLine(kChannel, spare);
@@ -167,7 +204,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int descriptors = tormex::fuzz::openDescriptorCount();
   openChannel(fileName, kChannel, ChannelMode::Input);
   if (plan.empty()) {
-    checkLinesAgainstModel(bytes, (selector & 2) != 0);
+    // With the selector's third bit, lines are read in place where a copy
+    // of the file says they are, which has a byte changed with the fourth.
+    Copy copy{std::string(bytes), 64 + selector * 16u};
+    if ((selector & 8) != 0 && !copy.bytes.empty()) {
+      copy.bytes[selector * 131u % copy.bytes.size()] ^= 1;
+    }
+    checkLinesAgainstModel(bytes, (selector & 2) != 0, (selector & 4) != 0 ? &copy : nullptr);
   } else {
     checkMixedReads(plan, bytes.size());
   }

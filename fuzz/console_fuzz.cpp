@@ -12,7 +12,8 @@
 //
 // Redirected: every piece (every other one, or each one when the first
 // byte is odd) is written as a line with its line end, once through the
-// plain line's route and once through the general one, the others as text;
+// plain line's route (and a plain line also through the route for a line
+// known to be plain) and once through the general one, the others as text;
 // after every write both screens and what they wrote must be those of a
 // model that takes the bytes one at a time.
 #include <string>
@@ -196,6 +197,12 @@ void checkRedirected(std::string_view text, std::size_t piece, bool everyPieceAL
       FUZZ_CHECK((length != 0) == isPlain);
       if (length != 0) {
         FUZZ_CHECK(length == bytes.size() + 2 || length == bytes.size() + 4);
+        // The route for a line the caller knows is plain gives the same.
+        ConsoleScreen known = before;
+        std::string knownRoom(bytes.size() + 4, '\0');
+        FUZZ_CHECK(renderKnownPlainLine(known, bytes, knownRoom.data()) == length);
+        FUZZ_CHECK(knownRoom.compare(0, length, room, 0, length) == 0);
+        FUZZ_CHECK(known.column == plain.column && known.pendingLead == plain.pendingLead);
         plainOut.append(room.data(), length);
       } else {
         FUZZ_CHECK(plain.column == before.column && plain.pendingLead == before.pendingLead);

@@ -4,10 +4,12 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "conv/lookahead.h"
@@ -355,6 +357,10 @@ struct FieldPlan {
   Integer end = 0;
   std::size_t from = 0;
   std::size_t count = 0;
+  // A line of at least this many bytes holds all of [from, from + count)
+  // and is planned: its value is those bytes, taken without a test more.
+  // The most a size can be when the field has no such lines.
+  std::size_t whole = std::numeric_limits<std::size_t>::max();
   FieldRoundings rounded;
   FieldPosition longest;  // in a line of the most bytes
   FieldPosition inLine;   // worked out for the line read last, when it is not planned
@@ -422,15 +428,28 @@ void planRecordLine(const ProfileHeader& header, RecordPlan& plan) {
 // What column i with field number k takes from line, for fields of width
 // w: its field of the line, the part of the field that the line still
 // holds, or its default text.
-std::string_view columnValue(std::string_view line, Integer k, Single w,
-                             std::string_view defaultText, FieldPlan& at,
-                             CallSite site = CallSite::current()) {
+[[gnu::noinline]] std::string_view columnValueSlowly(std::string_view line, Integer k, Single w,
+                                                     std::string_view defaultText, FieldPlan& at,
+                                                     CallSite site) {
   if (k == 0) return defaultText;
   const auto length = static_cast<Integer>(line.size());
   if (at.planned(length)) return bytesFrom(line, at.from, at.count);
   at.inLine = fieldPosition(k, w, length, at.rounded);
   if (at.inLine.failure) raiseFailure(*at.inLine.failure, site);
   return at.inLine.valueIn(line, defaultText);
+}
+
+// The same, with the field's bytes taken at once from a line long enough
+// to hold them all, as most lines are.
+[[gnu::always_inline]] inline std::string_view columnValue(std::string_view line,
+                                                           const Settings& settings, int i,
+                                                           FieldPlan& at,
+                                                           CallSite site = CallSite::current()) {
+  if (line.size() >= at.whole) [[likely]]
+    return {line.data() + at.from, at.count};
+  const auto column = static_cast<std::size_t>(i);
+  return columnValueSlowly(line, settings.fieldNumbers[column], settings.fieldWidth,
+                           settings.defaultTexts[column], at, site);
 }
 
 // The positions of every field that none of its positions fails in a line
@@ -447,6 +466,7 @@ void planFieldPositions(const Settings& settings, RecordPlan& plan) {
     at.end = longest.end;
     at.from = static_cast<std::size_t>(longest.start - 1);
     at.count = static_cast<std::size_t>(longest.length);
+    at.whole = std::max(static_cast<std::size_t>(at.end), at.from + at.count);
   }
 }
 
@@ -546,11 +566,13 @@ class RecordHandOver {
 
 // Where the pieces of a record line are formatted: a buffer, and for a line
 // that the conversion makes itself, the record behind it, which hands the
-// pieces over to the file and the console as they come. One type for both,
-// so that a line's formatting is one piece of code.
+// pieces over to the file and the console as they come. One template for
+// both, so that a line's formatting is one piece of code; a buffer alone
+// (Record void, for the lookahead's workers) has no test for the record.
+template <class Record>
 class PieceSink {
  public:
-  PieceSink(PieceBuffer& out, RecordHandOver* record) : out_(out), record_(record) {}
+  PieceSink(PieceBuffer& out, Record* record) : out_(out), record_(record) {}
 
   // Writes one item (a Double or a text) through picture and returns the
   // piece's length; raises the failure that stops it.
@@ -558,22 +580,31 @@ class PieceSink {
   std::size_t writePiece(const PlannedPicture& picture, Item item, CallSite site) {
     const std::size_t before = out_.size();
     const auto failure = formatWithPicture(out_, picture, item);
-    if (record_ != nullptr) record_->pieceWritten(failure.has_value(), site);
+    if constexpr (!std::is_void_v<Record>) record_->pieceWritten(failure.has_value(), site);
     if (failure) raiseFailure(*failure, site);
     return out_.size() - before;
   }
 
  private:
   PieceBuffer& out_;
-  RecordHandOver* record_;
+  Record* record_;
 };
 
-template <class Item>  // Double or std::string_view
-[[gnu::always_inline]] inline std::size_t writePiece(const ColumnPlan& column, Item item,
-                                                     PieceSink& record,
-                                                     CallSite site = CallSite::current()) {
+// A text column's piece; a text format too long to build fails here.
+template <class Record>
+[[gnu::always_inline]] inline void writeTextPiece(const ColumnPlan& column, std::string_view text,
+                                                  PieceSink<Record>& record,
+                                                  CallSite site = CallSite::current()) {
   if (column.formatTooLong) raiseFailure(FailureCode::IllegalFunctionCall, site);
-  return record.writePiece(column.picture, item, site);
+  record.writePiece(column.picture, text, site);
+}
+
+// A numeric column's piece, and its length.
+template <class Record>
+[[gnu::always_inline]] inline std::size_t writeNumberPiece(const ColumnPlan& column, Double value,
+                                                           PieceSink<Record>& record,
+                                                           CallSite site = CallSite::current()) {
+  return record.writePiece(column.picture, value, site);
 }
 
 // The place of byte offset (from 0) of a data line whose read started at
@@ -812,20 +843,19 @@ class WarningSink {
 // Writes the pieces of a record line to record and what they meet to
 // warnings; a failure leaves in failedColumn the column being made. Out of
 // line: the conversion and the lookahead's workers share it.
+template <class Record>
 [[gnu::noinline]] void formatPieces(std::string_view line, RecordPlan& plan,
-                                    const Settings& settings, PieceSink record,
+                                    const Settings& settings, PieceSink<Record> record,
                                     WarningSink warnings, int& failedColumn) {
   int i = 1;
   try {
-    writePiece(plan.column[1], std::string_view(settings.defaultTexts[1]), record);
+    writeTextPiece(plan.column[1], std::string_view(settings.defaultTexts[1]), record);
     for (i = 2; i <= plan.columns; ++i) {
       ColumnPlan& column = plan.column[i];
-      const std::string_view value =
-          columnValue(line, settings.fieldNumbers[i], settings.fieldWidth, settings.defaultTexts[i],
-                      column.field);
+      const std::string_view value = columnValue(line, settings, i, column.field);
       if (column.numeric) {
         const NumberRead number = readNumber(value);
-        const std::size_t length = writePiece(column, number.value, record);
+        const std::size_t length = writeNumberPiece(column, number.value, record);
         // A default text is the settings' to get right, not the data's.
         if (!number.whole) [[unlikely]] {
           if (const std::size_t at = columnOf(value, line)) {
@@ -836,7 +866,7 @@ class WarningSink {
           warnings.valueTooWide(kDataChannel, value, columnOf(value, line));
         }
       } else {
-        writePiece(column, value, record);
+        writeTextPiece(column, value, record);
       }
     }
   } catch (...) {
@@ -849,8 +879,8 @@ void writePieces(std::string_view line, RecordPlan& plan, const Settings& settin
                  RecordHandOver& record, DataWarnings& warnings) {
   int i = 1;
   try {
-    formatPieces(line, plan, settings, PieceSink(record.pieces(), &record), WarningSink(warnings),
-                 i);
+    formatPieces(line, plan, settings, PieceSink<RecordHandOver>(record.pieces(), &record),
+                 WarningSink(warnings), i);
   } catch (Failure& failure) {
     describeColumn(failure, line, plan, settings, i);
     throw;
@@ -918,22 +948,40 @@ void startSection(const Settings& settings, const ProfileHeader& header, Integer
 class PlanFormatter final : public AheadFormatter {
  public:
   PlanFormatter(const RecordPlan& plan, const Settings& settings)
-      : plan_(plan), settings_(settings) {}
+      : plan_(plan), settings_(settings), keepsPlain_(fixedTextsPlain(plan, settings)) {}
 
   bool format(std::string_view line, PieceBuffer& out,
               std::vector<AheadWarning>& warnings) override {
     int i = 1;
     try {
-      formatPieces(line, plan_, settings_, PieceSink(out, nullptr), WarningSink(warnings), i);
+      formatPieces(line, plan_, settings_, PieceSink<void>(out, nullptr), WarningSink(warnings), i);
     } catch (...) {
       return false;
     }
     return true;
   }
 
+  bool keepsPlain() const override { return keepsPlain_; }
+
  private:
+  // Whether the texts that a line's bytes come from besides the line, the
+  // pictures and the default texts, hold no CR, LF or TAB: a number's
+  // piece is made of printable bytes and the picture's, a text's of the
+  // picture's and the value's.
+  static bool fixedTextsPlain(const RecordPlan& plan, const Settings& settings) {
+    for (int i = 1; i <= plan.columns; ++i) {
+      for (const std::string_view text :
+           {std::string_view(plan.header->columnPictures[static_cast<std::size_t>(i)]),
+            std::string_view(settings.defaultTexts[static_cast<std::size_t>(i)])}) {
+        if (text.find_first_of("\r\n\t") != std::string_view::npos) return false;
+      }
+    }
+    return true;
+  }
+
   RecordPlan plan_;
   const Settings& settings_;
+  bool keepsPlain_;
 };
 
 // The data file is formatted ahead when it is a regular file of at least
@@ -987,6 +1035,7 @@ void writeRecordLine(std::string_view line, RecordPlan& plan, const Settings& se
           warnings.valueTooWide(kDataChannel, value, warning.column);
         }
       }
+    if (writeLineInRoom(kOutputChannel, ahead->bytes, ahead->plain)) return;
   }
   // The line's end, whose writes fail with one address either way.
   const CallSite site = CallSite::current();
@@ -998,6 +1047,13 @@ void writeRecordLine(std::string_view line, RecordPlan& plan, const Settings& se
 }
 
 // ---- The conversion ----
+
+// A line formatted ahead is taken when the file takes it in one piece, as
+// it would take the pieces held back until the line's end; null when it is
+// to be formatted here.
+const AheadLine* takenWhole(const AheadLine& taken, const RecordHandOver& record) {
+  return taken.formatted && record.takesWhole(taken.bytes.size()) ? &taken : nullptr;
+}
 
 // The data, from its first line on, into the first output file (open) and
 // the files of the sections after it.
@@ -1013,19 +1069,33 @@ void convertSections(const Settings& settings, const ProfileHeader& header, Reco
   std::unique_ptr<Lookahead> ahead = startLookahead(plan, settings);
   AheadLine taken;
   bool dataEnded = false;
-  while (!dataEnded && atEndOfFile(kDataChannel) == 0) {
+  while (!dataEnded) {
     // The next line formatted ahead is read by comparing it with the data
-    // in place, when the data holds it there; any other line as usual.
+    // in place, when the data holds it there (and so does not end before
+    // it); any other line as usual.
+    const AheadLine* formatted = nullptr;
     bool readAhead = false;
     if (ahead) {
       const std::string_view next = ahead->next();
-      readAhead = !next.empty() && readLineViewIf(kDataChannel, next, line);
+      readAhead = !next.empty() && readLineViewIf(kDataChannel, ahead->nextRead(), next, line);
+      if (readAhead) {
+        ahead->takeNext(taken);
+        // The usual line: no warning, and the file takes it and its end
+        // without writing its buffer.
+        if (taken.formatted && taken.warnings.empty() &&
+            writeLineInRoom(kOutputChannel, taken.bytes, taken.plain)) {
+          continue;
+        }
+        formatted = takenWhole(taken, record);
+      }
     }
     if (!readAhead) {
+      if (atEndOfFile(kDataChannel) != 0) break;
       line = readLineView(kDataChannel, spare);
       // Each blank line closes the file being written and advances the
       // section number; the next file starts at the next line that is not
-      // blank. Blank lines at the end of the data end the conversion normally.
+      // blank. Blank lines at the end of the data end the conversion
+      // normally.
       while (line.empty()) {
         closeChannels({kOutputChannel});
         section = nextSection(section);
@@ -1037,17 +1107,13 @@ void convertSections(const Settings& settings, const ProfileHeader& header, Reco
         if (!line.empty()) startSection(settings, header, section);
       }
       if (dataEnded) break;
-    }
-    // A line formatted ahead is taken when the file takes it in one piece,
-    // as it would take the pieces held back until the line's end.
-    const AheadLine* formatted = nullptr;
-    if (ahead) {
-      if (readAhead) {
-        ahead->takeNext(taken);
-      } else if (!ahead->take(line, taken)) {
-        ahead.reset();
+      if (ahead) {
+        if (ahead->take(line, taken)) {
+          formatted = takenWhole(taken, record);
+        } else {
+          ahead.reset();
+        }
       }
-      if (ahead && taken.formatted && record.takesWhole(taken.bytes.size())) formatted = &taken;
     }
     writeRecordLine(line, plan, settings, record, warnings, formatted);
   }

@@ -19,19 +19,6 @@ namespace lookahead {
 
 static_assert(kMaxLineBytes == kMaxTextLength);
 
-std::size_t nextOdd(std::string_view chunk, std::size_t from) {
-  constexpr char kEndMark = 0x1A;
-  const std::string_view rest = chunk.substr(from);
-  const void* nul = std::memchr(rest.data(), '\0', rest.size());
-  const std::size_t limit =
-      nul != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nul) - rest.data())
-                     : rest.size();
-  const void* mark = std::memchr(rest.data(), kEndMark, limit);
-  return from + (mark != nullptr
-                     ? static_cast<std::size_t>(static_cast<const char*>(mark) - rest.data())
-                     : limit);
-}
-
 }  // namespace lookahead
 
 std::unique_ptr<Lookahead> Lookahead::start(
@@ -92,8 +79,13 @@ bool Lookahead::nextChunk() {
   Chunk& chunk = chunks_[consumed_ % chunks_.size()];
   chunkReady_.wait(lock, [&] { return chunk.state == State::Ready && chunk.index == consumed_; });
   current_ = &chunk;
-  at_ = 0;
-  lineCount_ = chunk.lines.size();
+  input_ = chunk.input.get();
+  output_ = chunk.output.view().data();
+  chunkWarnings_ = chunk.warnings.data();
+  line_ = chunk.lines.data();
+  linesEnd_ = line_ + chunk.lines.size();
+  out_ = output_;
+  warningsAt_ = 0;
   return true;
 }
 
@@ -153,22 +145,24 @@ void Lookahead::fill(Chunk& chunk, AheadFormatter& formatter) {
     }
   }
   const std::string_view bytes(chunk.input.get(), got);
-  const lookahead::ChunkEnd end = lookahead::splitChunk(
-      bytes, chunk.index == 0, std::min(chunkBytes_, got), toDataEnd,
-      [&](std::size_t start, std::size_t length) {
-        if (stopping_.load(std::memory_order_relaxed)) return false;
-        Line line;
-        line.inStart = static_cast<std::uint32_t>(start);
-        line.inLength = static_cast<std::uint32_t>(length);
-        line.outStart = static_cast<std::uint32_t>(chunk.output.size());
-        line.warningsStart = static_cast<std::uint32_t>(chunk.warnings.size());
-        line.formatted =
-            formatter.format(bytes.substr(start, length), chunk.output, chunk.warnings);
-        line.outEnd = static_cast<std::uint32_t>(chunk.output.size());
-        line.warningsEnd = static_cast<std::uint32_t>(chunk.warnings.size());
-        chunk.lines.push_back(line);
-        return true;
-      });
+  chunk.read = {bytes.data(), bytes.size(), offset};
+  // Room for lines a little longer than they were read, made at once.
+  chunk.output.extend(0, got + got / 4);
+  const bool keepsPlain = formatter.keepsPlain();
+  const lookahead::ChunkEnd end =
+      lookahead::splitChunk(bytes, chunk.index == 0, std::min(chunkBytes_, got), toDataEnd,
+                            [&](std::size_t start, std::size_t length, bool plain) {
+                              if (stopping_.load(std::memory_order_relaxed)) return false;
+                              Line& line = chunk.lines.emplace_back();
+                              line.inStart = static_cast<std::uint32_t>(start);
+                              line.inLength = static_cast<std::uint32_t>(length);
+                              line.formatted = formatter.format({bytes.data() + start, length},
+                                                                chunk.output, chunk.warnings);
+                              line.plain = plain && keepsPlain;
+                              line.outEnd = static_cast<std::uint32_t>(chunk.output.size());
+                              line.warningsEnd = static_cast<std::uint32_t>(chunk.warnings.size());
+                              return true;
+                            });
   chunk.last = end != lookahead::ChunkEnd::More;
 }
 

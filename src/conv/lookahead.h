@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/hostthreads.h"
+#include "textio/channels.h"
 #include "textio/pictures.h"
 
 namespace tormex {
@@ -51,11 +52,15 @@ class AheadFormatter {
   virtual ~AheadFormatter() = default;
   virtual bool format(std::string_view line, PieceBuffer& out,
                       std::vector<AheadWarning>& warnings) = 0;
+  // Whether the bytes of a line that holds no CR, LF or TAB are known to
+  // hold none either.
+  virtual bool keepsPlain() const { return false; }
 };
 
 // A record line taken from the lookahead.
 struct AheadLine {
   bool formatted = false;  // false: it failed ahead, and is to be formatted as usual
+  bool plain = false;      // its bytes are known to hold no CR, LF or TAB
   std::string_view bytes;
   std::span<const AheadWarning> warnings;
 };
@@ -78,16 +83,53 @@ enum class ChunkEnd {
 // first CR at or after its first byte (the first chunk's: at its first
 // byte, first set), up to the one whose CR is at or after byte end; chunk
 // holds at least a line's most bytes beyond end, or reaches the data's end
-// (toDataEnd). Calls line(start, length) for each line that is not empty,
-// in order, while it returns true; ends at the first line that is not read
-// in place (it holds a NUL or the end mark Ctrl-Z, ends in an LF before its
-// CR, is longer than a text can be, or has no CR).
+// (toDataEnd). Calls line(start, length, plain) for each line that is not
+// empty, in order, while it returns true; plain tells that the line holds no
+// LF and no TAB. Ends at the first line that is not read in place (it holds
+// a NUL or the end mark Ctrl-Z, ends in an LF before its CR, is longer than
+// a text can be, or has no CR).
 template <class Line>
 ChunkEnd splitChunk(std::string_view chunk, bool first, std::size_t end, bool toDataEnd,
                     Line&& line);
 
-// The first NUL or end mark of chunk from byte from on; its size when none.
-std::size_t nextOdd(std::string_view chunk, std::size_t from);
+// The bytes below this one are those a line is looked at closer for: CR,
+// LF, TAB, NUL and the end mark are among them.
+inline constexpr unsigned char kControlBelow = 0x1B;
+
+// Whether n bytes hold a byte below kControlBelow. From 16 bytes on, the
+// smallest byte of each place is taken over blocks of sixteen, four blocks
+// a step, the last block ending with the last byte, which the compilers
+// keep in vector registers where the machine has them.
+inline bool holdsControl(const char* bytes, std::size_t n) {
+  if (n < 16) {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (static_cast<unsigned char>(bytes[i]) < kControlBelow) return true;
+    }
+    return false;
+  }
+  using Bytes16 = unsigned char __attribute__((vector_size(16)));
+  const auto block = [&](std::size_t at) {
+    Bytes16 b;
+    std::memcpy(&b, bytes + at, 16);
+    return b;
+  };
+  const auto least = [](const Bytes16& a, const Bytes16& b) { return a < b ? a : b; };
+  Bytes16 smallest = block(n - 16);
+  std::size_t i = 0;
+  for (; i + 64 <= n; i += 64) {
+    smallest =
+        least(smallest, least(least(block(i), block(i + 16)), least(block(i + 32), block(i + 48))));
+  }
+  if (i + 32 <= n) {
+    smallest = least(smallest, least(block(i), block(i + 16)));
+    i += 32;
+  }
+  if (i + 16 <= n) smallest = least(smallest, block(i));
+  const auto below = smallest < kControlBelow;
+  std::uint64_t halves[2];
+  std::memcpy(halves, &below, sizeof halves);
+  return (halves[0] | halves[1]) != 0;
+}
 
 template <class Line>
 ChunkEnd splitChunk(std::string_view chunk, bool first, std::size_t end, bool toDataEnd,
@@ -103,21 +145,36 @@ ChunkEnd splitChunk(std::string_view chunk, bool first, std::size_t end, bool to
     start = cr + 1;
     if (start < chunk.size() && chunk[start] == kLf) ++start;
   }
-  const std::size_t odd = nextOdd(chunk, start);
   const char* const bytes = chunk.data();
   const std::size_t size = chunk.size();
+  // The usual line has no byte below kControlBelow, and the length of the
+  // line before it: it is tried first, and the line end looked for only
+  // when it is not.
+  std::size_t usualLength = 0;
   for (;;) {
     if (start == size && toDataEnd) return ChunkEnd::DataEnd;
-    const void* found = std::memchr(bytes + start, kCr, size - start);
-    if (found == nullptr) return toDataEnd ? ChunkEnd::DataEnd : ChunkEnd::Unusual;
-    const auto cr = static_cast<std::size_t>(static_cast<const char*>(found) - bytes);
-    const std::size_t length = cr - start;
-    if (cr >= odd || length > kMaxLineBytes || (length > 0 && bytes[cr - 1] == kLf)) {
-      return ChunkEnd::Unusual;
+    std::size_t cr = start + usualLength;
+    bool plain = true;
+    if (usualLength == 0 || cr >= size || bytes[cr] != kCr ||
+        holdsControl(bytes + start, usualLength)) {
+      const void* found = std::memchr(bytes + start, kCr, size - start);
+      if (found == nullptr) return toDataEnd ? ChunkEnd::DataEnd : ChunkEnd::Unusual;
+      cr = static_cast<std::size_t>(static_cast<const char*>(found) - bytes);
+      if (holdsControl(bytes + start, cr - start)) [[unlikely]] {
+        const std::string_view text(bytes + start, cr - start);
+        if (text.find_first_of(std::string_view("\0\x1a", 2)) != std::string_view::npos ||
+            (!text.empty() && text.back() == kLf)) {
+          return ChunkEnd::Unusual;
+        }
+        plain = text.find_first_of("\n\t") == std::string_view::npos;
+      }
     }
+    const std::size_t length = cr - start;
+    usualLength = plain ? length : 0;
+    if (length > kMaxLineBytes) return ChunkEnd::Unusual;
     // The byte after the CR tells where the next line starts.
     if (cr + 1 == size && !toDataEnd) return ChunkEnd::Unusual;
-    if (length > 0 && !line(start, length)) return ChunkEnd::Unusual;
+    if (length > 0 && !line(start, length, plain)) return ChunkEnd::Unusual;
     start = cr + 1;
     if (start < size && bytes[start] == kLf) ++start;
     if (cr >= end) return ChunkEnd::More;
@@ -149,21 +206,27 @@ class Lookahead {
   // CR and no NUL), for a read that finds them in place; empty when no line
   // is left. They stay valid until the next take.
   std::string_view next() {
-    while (at_ == lineCount_) {
+    while (line_ == linesEnd_) {
       if (!nextChunk()) return {};
     }
-    const Line& ahead = current_->lines[at_];
-    return {current_->input.get() + ahead.inStart, ahead.inLength};
+    return {input_ + line_->inStart, line_->inLength};
   }
+
+  // Where the line that next() shows lies: the data as the lookahead read
+  // it.
+  const BytesReadElsewhere& nextRead() const { return current_->read; }
 
   // Takes the line that next() shows, which the caller has read as it is.
   // What taken shows stays valid until the next take.
   void takeNext(AheadLine& taken) {
-    const Line& ahead = current_->lines[at_++];
+    const Line& ahead = *line_++;
     taken.formatted = ahead.formatted;
-    taken.bytes = current_->output.view().substr(ahead.outStart, ahead.outEnd - ahead.outStart);
-    taken.warnings = {current_->warnings.data() + ahead.warningsStart,
-                      ahead.warningsEnd - ahead.warningsStart};
+    taken.plain = ahead.plain;
+    const char* const outEnd = output_ + ahead.outEnd;
+    taken.bytes = {out_, static_cast<std::size_t>(outEnd - out_)};
+    out_ = outEnd;
+    taken.warnings = {chunkWarnings_ + warningsAt_, ahead.warningsEnd - warningsAt_};
+    warningsAt_ = ahead.warningsEnd;
   }
 
   // The next record line formatted ahead, when its bytes are line's; false
@@ -180,20 +243,21 @@ class Lookahead {
   }
 
  private:
+  // A line's bytes and warnings end where the next line's start.
   struct Line {
     std::uint32_t inStart = 0;
     std::uint32_t inLength = 0;
-    std::uint32_t outStart = 0;
     std::uint32_t outEnd = 0;
-    std::uint32_t warningsStart = 0;
     std::uint32_t warningsEnd = 0;
     bool formatted = false;
+    bool plain = false;  // its bytes hold no CR, LF or TAB
   };
   enum class State { Free, Filling, Ready };
   struct Chunk {
     State state = State::Free;
     std::size_t index = 0;
     std::unique_ptr<char[]> input;
+    BytesReadElsewhere read;  // of input
     PieceBuffer output;
     std::vector<Line> lines;
     std::vector<AheadWarning> warnings;
@@ -220,10 +284,17 @@ class Lookahead {
   std::size_t nextToFill_ = 0;        // the chunk that the next worker takes
   std::size_t lastChunk_ = SIZE_MAX;  // the first chunk marked last
   std::size_t consumed_ = 0;          // chunks the conversion is done with
-  // The conversion's place: the chunk it takes lines from, and the line.
+  // The conversion's place: the chunk it takes lines from, its input, its
+  // bytes and its warnings; the next line and the end of the lines, and
+  // where that line's bytes and warnings start.
   Chunk* current_ = nullptr;
-  std::size_t at_ = 0;
-  std::size_t lineCount_ = 0;
+  const char* input_ = nullptr;
+  const char* output_ = nullptr;
+  const AheadWarning* chunkWarnings_ = nullptr;
+  const Line* line_ = nullptr;
+  const Line* linesEnd_ = nullptr;
+  const char* out_ = nullptr;
+  std::size_t warningsAt_ = 0;
 };
 
 }  // namespace tormex

@@ -67,6 +67,13 @@ struct Channel {
   // Input: the first NUL of the block in the buffer at or after a position
   // the reads have passed (count when none); stale once they pass it.
   std::size_t nextNul = 0;
+  // Input: the bytes read elsewhere that the block in the buffer was
+  // compared with (null: none), and the file's bytes [agreeFrom, agreeTo)
+  // where the two agree.
+  const char* comparedWith = nullptr;
+  std::uint64_t comparedOffset = 0;
+  std::uint64_t agreeFrom = 0;
+  std::uint64_t agreeTo = 0;
   // The buffer, made when the channel is first opened and kept for the
   // next file on the same channel: room for an input or an output block.
   std::unique_ptr<char[]> storage;
@@ -294,6 +301,7 @@ void findNextNul(Channel& ch) {
 // Makes at least one byte of the data available in the buffer; false at the
 // end of the data (physical end or Ctrl-Z).
 bool refill(Channel& ch, CallSite site) {
+  ch.comparedWith = nullptr;
   if (!ch.dataRemains) return false;
   passBlock(ch);
   if (!ch.endMarkRead) {
@@ -679,6 +687,7 @@ void startChannel(Channel& ch, ChannelMode mode, int fd, const platform::Resolve
   ch.identityKnown = file.exists || platform::fileIdentity(fd, ch.identity) == HostStatus::Ok;
   ch.count = 0;
   ch.position = 0;
+  ch.comparedWith = nullptr;
   ch.dataRemains = input;
   ch.endMarkRead = false;
   ch.firstBlockPending = input;
@@ -766,23 +775,71 @@ std::string_view readLineView(int channel, Text& spare, CallSite site) {
   return spare;
 }
 
-bool readLineViewIf(int channel, std::string_view expected, std::string_view& line, CallSite site) {
-  Channel& ch = inputChannel(channel, site);
-  // The conditions of readLineView's read in place; with no CR in expected,
-  // the line's CR is the byte after it.
-  const std::size_t n = expected.size();
+namespace {
+
+// Compares the block in the buffer with read from the file's byte `from`
+// (in the block) on, as far as both hold the file.
+[[gnu::noinline]] void compareWith(Channel& ch, const BytesReadElsewhere& read,
+                                   std::uint64_t from) {
+  ch.comparedWith = read.bytes;
+  ch.comparedOffset = read.offset;
+  from = std::max(from, read.offset);
+  const std::uint64_t end = std::min(ch.blockStart + ch.count, read.offset + read.size);
+  ch.agreeFrom = from;
+  ch.agreeTo = from;
+  if (from >= end) return;
+  const char* const mine = ch.buffer + (from - ch.blockStart);
+  const char* const theirs = read.bytes + (from - read.offset);
+  const auto n = static_cast<std::size_t>(end - from);
+  if (std::memcmp(mine, theirs, n) == 0) {
+    ch.agreeTo = end;
+  } else {
+    ch.agreeTo =
+        from + static_cast<std::uint64_t>(std::mismatch(mine, mine + n, theirs).first - mine);
+  }
+}
+
+// readLineViewIf's read, where the n bytes of the line in place from start
+// are known to be the expected ones, or are compared with them.
+template <class Same>
+[[gnu::always_inline]] inline bool readExpectedLine(Channel& ch, std::size_t n,
+                                                    std::string_view& line, Same same) {
+  // The conditions of readLineView's read in place; with no CR in the
+  // expected line, the line's CR is the byte after it.
   if (n == 0 || n > kMaxTextLength || ch.position >= ch.count) return false;
   const std::size_t after = ch.position + n + 1;
   if (after >= ch.count || ch.nextNul <= after) return false;
   const char* const start = ch.buffer + ch.position;
-  if (start[n] != kCr || start[n - 1] == kLf || std::memcmp(start, expected.data(), n) != 0) {
-    return false;
-  }
+  if (start[n] != kCr || start[n - 1] == kLf || !same(start)) return false;
   startRead(ch);
   ch.position = after + (ch.buffer[after] == kLf ? 1 : 0);
   ++ch.line;
   line = {start, n};
   return true;
+}
+
+}  // namespace
+
+bool readLineViewIf(int channel, std::string_view expected, std::string_view& line, CallSite site) {
+  Channel& ch = inputChannel(channel, site);
+  return readExpectedLine(ch, expected.size(), line, [&](const char* start) {
+    return std::memcmp(start, expected.data(), expected.size()) == 0;
+  });
+}
+
+bool readLineViewIf(int channel, const BytesReadElsewhere& read, std::string_view expected,
+                    std::string_view& line, CallSite site) {
+  Channel& ch = inputChannel(channel, site);
+  return readExpectedLine(ch, expected.size(), line, [&](const char* start) {
+    const std::uint64_t at = ch.blockStart + ch.position;
+    if (at == read.offset + static_cast<std::uint64_t>(expected.data() - read.bytes)) {
+      if (ch.comparedWith != read.bytes || ch.comparedOffset != read.offset) {
+        compareWith(ch, read, at);
+      }
+      if (at >= ch.agreeFrom && at + expected.size() <= ch.agreeTo) return true;
+    }
+    return std::memcmp(start, expected.data(), expected.size()) == 0;
+  });
 }
 
 namespace {
@@ -927,6 +984,26 @@ void writeBytesAndLineEnd(Destination to, std::string_view bytes, CallSite site)
     return;
   }
   writeText(to, bytes, true, site);
+}
+
+bool writeLineInRoom(int channel, std::string_view bytes, bool plain) {
+  if (!inRange(channel)) return false;
+  Channel& ch = table[static_cast<std::size_t>(channel)];
+  const std::size_t n = bytes.size();
+  if (!ch.open || ch.mode != ChannelMode::Output || n + 2 >= kOutputBlockSize - ch.count) {
+    return false;
+  }
+  char* const at = ch.buffer + ch.count;
+  ch.count += n + 2;
+  at[n] = kCr;
+  at[n + 1] = kLf;
+  if (n != 0) std::memcpy(at, bytes.data(), n);  // an empty text may have no storage at all
+  if (plain) {
+    consoleWritePlainLine(bytes);
+  } else {
+    consoleWriteLine(bytes);
+  }
+  return true;
 }
 
 std::size_t outputRoom(int channel) {

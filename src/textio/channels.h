@@ -55,6 +55,21 @@ std::string_view readLineView(int channel, Text& spare, CallSite site = CallSite
 bool readLineViewIf(int channel, std::string_view expected, std::string_view& line,
                     CallSite site = CallSite::current());
 
+// Bytes of the file open on an input channel that were read from it
+// elsewhere: size bytes from the file's byte `offset` on (counted from 0).
+// Bytes at one address read for one offset stay as they were read.
+struct BytesReadElsewhere {
+  const char* bytes = nullptr;
+  std::size_t size = 0;
+  std::uint64_t offset = 0;
+};
+
+// The same for an expected line that lies in read: the channel compares
+// what its buffer and read both hold of the file once, and takes a line
+// that lies where both agree without comparing it again.
+bool readLineViewIf(int channel, const BytesReadElsewhere& read, std::string_view expected,
+                    std::string_view& line, CallSite site = CallSite::current());
+
 // One field: a number field into an Integer or a Single, or a text field.
 void readField(int channel, Integer& value, CallSite site = CallSite::current());
 void readField(int channel, Single& value, CallSite site = CallSite::current());
@@ -85,6 +100,14 @@ void writeBytes(Destination to, std::string_view bytes, CallSite site = CallSite
 // column is beyond 80. What a record line ends with.
 void writeBytesAndLineEnd(Destination to, std::string_view bytes,
                           CallSite site = CallSite::current());
+
+// A record line and its line end to an output channel and then to the
+// console, as writeText with a line end and then writeBytesAndLineEnd to the
+// console write them, when the channel's buffer takes the line and its end
+// with room after them: nothing is written to the file then, so nothing can
+// fail. False, with nothing written, when it does not or the channel is not
+// open for output. plain: the line is known to hold no CR, LF or TAB.
+bool writeLineInRoom(int channel, std::string_view bytes, bool plain);
 
 // The bytes an output channel takes before its buffer is written to its
 // file (a write of fewer bytes cannot fail); 0 when the channel is not open

@@ -274,15 +274,32 @@ bool renderConsoleText(ConsoleScreen& screen, std::string_view bytes, std::strin
   return lineEnded;
 }
 
-std::size_t renderPlainLine(ConsoleScreen& screen, std::string_view bytes, char* out) {
+namespace {
+
+// After a plain line's bytes were copied to out: its line end, and the
+// length of both.
+[[gnu::always_inline]] inline std::size_t endPlainLine(ConsoleScreen& screen,
+                                                       std::string_view bytes, char* out) {
   const std::size_t n = bytes.size();
-  if (screen.terminal != nullptr || n == 0 || copyHoldingRunEnd(bytes, out)) return 0;
   std::memcpy(out + n, "\r\n\r\n", 4);
   countRun(screen, bytes);
   const std::size_t length = n + (screen.column > kScreenWidth ? 4 : 2);
   screen.column = 1;
   screen.pendingLead = -1;
   return length;
+}
+
+}  // namespace
+
+std::size_t renderPlainLine(ConsoleScreen& screen, std::string_view bytes, char* out) {
+  if (screen.terminal != nullptr || bytes.empty() || copyHoldingRunEnd(bytes, out)) return 0;
+  return endPlainLine(screen, bytes, out);
+}
+
+std::size_t renderKnownPlainLine(ConsoleScreen& screen, std::string_view bytes, char* out) {
+  if (screen.terminal != nullptr || bytes.empty()) return 0;
+  std::memcpy(out, bytes.data(), bytes.size());
+  return endPlainLine(screen, bytes, out);
 }
 
 void settleConsoleText(ConsoleScreen& screen, std::string& out) {
@@ -388,12 +405,17 @@ void consoleLineEnd() {
   if (console.used >= kFlushThreshold) consoleFlush();
 }
 
-void consoleWriteLine(std::string_view bytes) {
+namespace {
+
+// A line and its line end, the line known to hold no CR, LF or TAB when
+// knownPlain is set.
+[[gnu::always_inline]] inline void writeLine(std::string_view bytes, bool knownPlain) {
   const std::size_t n = bytes.size();
   if (n + 4 <= kBufferSize) {
     if (console.used + n + 4 > kBufferSize) consoleFlush();
-    const std::size_t length =
-        renderPlainLine(console.screen, bytes, console.buffer + console.used);
+    char* const out = console.buffer + console.used;
+    const std::size_t length = knownPlain ? renderKnownPlainLine(console.screen, bytes, out)
+                                          : renderPlainLine(console.screen, bytes, out);
     if (length != 0) {
       console.used += length;
       if (console.used >= kFlushThreshold) consoleFlush();
@@ -404,6 +426,12 @@ void consoleWriteLine(std::string_view bytes) {
   if (console.screen.column > kScreenWidth) consoleLineEnd();
   consoleLineEnd();
 }
+
+}  // namespace
+
+void consoleWriteLine(std::string_view bytes) { writeLine(bytes, false); }
+
+void consoleWritePlainLine(std::string_view bytes) { writeLine(bytes, true); }
 
 int consoleColumn() { return console.screen.column; }
 

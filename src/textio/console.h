@@ -43,6 +43,9 @@ bool renderConsoleText(ConsoleScreen& screen, std::string_view bytes, std::strin
 // length; for any other line returns 0 and leaves the screen as it was
 // (out may have been written to).
 std::size_t renderPlainLine(ConsoleScreen& screen, std::string_view bytes, char* out);
+// The same for a line that the caller knows holds no CR, LF or TAB: the
+// bytes are copied without the look for them.
+std::size_t renderKnownPlainLine(ConsoleScreen& screen, std::string_view bytes, char* out);
 
 // Shows a lead byte that is still waiting for its second byte, as a
 // character of its own: before a report, and at the end.
@@ -62,6 +65,8 @@ void consoleLineEnd();
 // text with a line end: a column beyond 80 gets a line end of its own
 // first.
 void consoleWriteLine(std::string_view bytes);
+// The same for a line that the caller knows holds no CR, LF or TAB.
+void consoleWritePlainLine(std::string_view bytes);
 
 // The output column, counted from 1.
 int consoleColumn();

@@ -190,7 +190,8 @@ model_case(
 
 # Width 7.5: field 1 is bytes 1 to 8, field 2 bytes 8 to 15, field 3 bytes
 # 16 to 23, field 4 bytes 24 to 31; the last part of a field that the line
-# cuts is round(len - (k - 1) x w) bytes, ties to even.
+# cuts is round(len - (k - 1) x w) bytes, ties to even. A line of 22 bytes
+# reaches the end of field 3, round(22.5), and still cuts its last byte.
 FRACTIONAL_TEMPLATE = [
     "Sorem DATA  Ver 2.0",
     "      0.000      5.000      0.000",
@@ -214,11 +215,14 @@ FRACTIONAL_RECORDS = [
     '"F" "ABCDEFG" "" "" "def" ',
     '"F" "ABCDEFGH" "HI" "" "def" ',
     '"F" "ABCDEFGH" "IJ" "" "def" ',
+    '"F" "ABCDEFGH" "HIJKLMNO" "PQRSTUV" "def" ',
+    '"F" "ABCDEFGH" "HIJKLMNO" "PQRSTUVW" "" ',
 ]
 model_case(
     "fractional-width",
     lines("ABCDEFGHIJKLMNOPQRST", "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789", "ABCDEFGHIJKLMNO",
-          "ABCDEFGHIJKLMNOP", "ABCDEFG", "ABCDEFGHI", "ABCDEFGHIJ"),
+          "ABCDEFGHIJKLMNOP", "ABCDEFG", "ABCDEFGHI", "ABCDEFGHIJ", "ABCDEFGHIJKLMNOPQRSTUV",
+          "ABCDEFGHIJKLMNOPQRSTUVW"),
     {"KEKKA.sr": lines(*FRACTIONAL_TEMPLATE[:2], "      1.000      0.000      0.000",
                        *FRACTIONAL_TEMPLATE[3:12], "       1       0       0       0       0",
                        *FRACTIONAL_TEMPLATE[13:], *FRACTIONAL_RECORDS)},

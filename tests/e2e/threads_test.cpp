@@ -61,9 +61,9 @@ struct Outcome {
 };
 
 Outcome run(const std::string& dataBytes, const std::string& threads,
-            std::optional<long> fileSizeLimit = std::nullopt) {
+            std::optional<long> fileSizeLimit, const std::string& settings) {
   TempDir dir;
-  dir.write("TORMEX.MEM", kSettings);
+  dir.write("TORMEX.MEM", settings);
   dir.write("MODEL.sr", kModel);
   dir.write("DATA.TXT", dataBytes);
   RunOptions options;
@@ -75,13 +75,16 @@ Outcome run(const std::string& dataBytes, const std::string& threads,
   return {result.exitStatus, result.output, result.errors, readTree(dir.path())};
 }
 
-void expectSameAsAlone(const std::string& dataBytes, int status,
-                       std::optional<long> fileSizeLimit = std::nullopt) {
-  const Outcome alone = run(dataBytes, "0", fileSizeLimit);
-  ASSERT_EQ(alone.status, status) << alone.errors;
+// Returns the run with no thread besides the conversion's.
+Outcome expectSameAsAlone(const std::string& dataBytes, int status,
+                          std::optional<long> fileSizeLimit = std::nullopt,
+                          const std::string& settings = kSettings) {
+  const Outcome alone = run(dataBytes, "0", fileSizeLimit, settings);
+  EXPECT_EQ(alone.status, status) << alone.errors;
+  if (alone.status != status) return alone;
   for (const std::string threads : {"2", "5"}) {
     SCOPED_TRACE("TORMEX_THREADS=" + threads);
-    const Outcome ahead = run(dataBytes, threads, fileSizeLimit);
+    const Outcome ahead = run(dataBytes, threads, fileSizeLimit, settings);
     EXPECT_EQ(ahead.status, alone.status);
     EXPECT_TRUE(ahead.output == alone.output) << "standard output differs";
     EXPECT_EQ(ahead.errors, alone.errors);
@@ -90,6 +93,7 @@ void expectSameAsAlone(const std::string& dataBytes, int status,
       EXPECT_TRUE(ahead.after.count(name) && ahead.after.at(name) == bytes) << name << " differs";
     }
   }
+  return alone;
 }
 
 // Four sections, with warnings about fields that are no numbers and values
@@ -110,6 +114,18 @@ TEST(Threads, FailureInTheMiddle) { expectSameAsAlone(data({{70001, "   1.5% T1"
 TEST(Threads, LinesReadOtherwise) {
   expectSameAsAlone(data({{50000, std::string("   1\0.5 ABC", 11)}, {50001, "   2.5\nDEF"}}), 0);
   expectSameAsAlone(data({{90000, std::string(40000, '1')}}), 255);
+}
+
+// TABs and LFs inside lines and in a default text, which the console
+// shows otherwise than the rest.
+TEST(Threads, TabsAndLineFeedsInside) {
+  const std::map<int, std::string> put = {
+      {20000, "   2.5  T\tAB"}, {20001, "  -1.5  T\nAB"}, {20002, "\t  3  \x01\x1b"}};
+  EXPECT_NE(expectSameAsAlone(data(put), 0).output.find("T\tAB"), std::string::npos);
+  std::string settings = kSettings;
+  settings.replace(settings.find("P,,,-"), 5, "P\tQ,,,-");
+  EXPECT_NE(expectSameAsAlone(data(put), 0, std::nullopt, settings).output.find("P\tQ"),
+            std::string::npos);
 }
 
 #if !defined(_WIN32) && !defined(__EMSCRIPTEN__)

@@ -138,21 +138,105 @@ TEST_F(Channels, TheLastReadIsPlacedAsAnEditorCountsLinesOverEveryBlock) {
     if (i % 3 == 0 && !line.empty()) line[line.size() / 2] = '\n';
     bytes += line + (i % 5 == 0 ? "\r" : "\r\n");
   }
-  openWith(bytes);
-  Text spare;
-  for (const std::size_t start : starts) {
-    if (start % 2 == 0) {
-      readLine(1);
-    } else {
-      readLineView(1, spare);
+  // Read into texts and as views; then as far as it can as views of lines
+  // that a copy read elsewhere expects.
+  const BytesReadElsewhere copy{bytes.data(), bytes.size(), 0};
+  for (const bool expected : {false, true}) {
+    openWith(bytes);
+    Text spare;
+    for (const std::size_t start : starts) {
+      const std::string_view line =
+          std::string_view(bytes).substr(start, bytes.find('\r', start) - start);
+      std::string_view read;
+      if (expected) {
+        if (!readLineViewIf(1, copy, line, read)) {
+          readLineView(1, spare);
+        }
+      } else if (start % 2 == 0) {
+        readLine(1);
+      } else {
+        readLineView(1, spare);
+      }
+      const std::string_view before = std::string_view(bytes).substr(0, start);
+      const std::size_t lastLf = before.rfind('\n');
+      const FilePlace place = lastReadPlace(1);
+      ASSERT_EQ(place.line, 1 + std::count(before.begin(), before.end(), '\n')) << start;
+      ASSERT_EQ(place.column, lastLf == before.npos ? start + 1 : start - lastLf) << start;
     }
-    const std::string_view before = std::string_view(bytes).substr(0, start);
-    const std::size_t lastLf = before.rfind('\n');
-    const FilePlace place = lastReadPlace(1);
-    ASSERT_EQ(place.line, 1 + std::count(before.begin(), before.end(), '\n')) << start;
-    ASSERT_EQ(place.column, lastLf == before.npos ? start + 1 : start - lastLf) << start;
+    closeChannels({1});
   }
-  closeChannels({1});
+}
+
+// A line the caller expects is read in place exactly when its bytes are
+// the file's and the buffer holds it whole, whether the caller's bytes come
+// from a copy of the file read elsewhere or not, and however the copy is
+// cut, changed or placed.
+TEST_F(Channels, AnExpectedLineIsTakenOnlyWhereItsBytesAreTheFiles) {
+  std::string bytes;
+  std::vector<std::size_t> starts;
+  for (std::size_t i = 0; bytes.size() < 3 * kInputBlockSize; ++i) {
+    starts.push_back(bytes.size());
+    bytes +=
+        std::string(1 + (i * 7919) % (i % 40 == 0 ? 9000 : 300), static_cast<char>('a' + i % 26));
+    bytes += i % 5 == 0 ? "\r" : "\r\n";
+  }
+  starts.push_back(bytes.size());
+  struct Copy {
+    const char* name;
+    std::size_t cut;      // the copy is read in pieces of this size and 400 bytes more
+    std::size_t changed;  // a byte of the copy made another (npos: none)
+    std::size_t shift;    // the copy's bytes are those this many bytes further on
+  };
+  const std::size_t none = std::string::npos;
+  const Copy copies[] = {
+      {"whole", bytes.size(), none, 0},
+      {"in pieces", 10000, none, 0},
+      {"in pieces, a byte changed", 10000, kInputBlockSize + 5000, 0},
+      {"in pieces, a byte in the first line changed", 10000, 0, 0},
+      {"placed a byte off", 10000, none, 1},
+  };
+  for (const Copy& c : copies) {
+    SCOPED_TRACE(c.name);
+    std::string copy = bytes.substr(c.shift) + std::string(c.shift, 'a');
+    if (c.changed != none) copy[c.changed] = '#';
+    // The lines as the copy has them, each with the piece read elsewhere that
+    // holds it whole.
+    std::vector<std::string_view> expected;
+    std::vector<BytesReadElsewhere> pieces;
+    for (std::size_t i = 0; i + 1 < starts.size(); ++i) {
+      const std::size_t start = starts[i];
+      const std::size_t piece = start / c.cut * c.cut;
+      const std::size_t length = bytes.find('\r', start) - start;
+      pieces.push_back({copy.data() + piece, std::min(c.cut + 400, copy.size() - piece), piece});
+      expected.push_back(std::string_view(copy).substr(start, length));
+    }
+    // The reads by comparison alone, then those with the copy: the same
+    // lines are taken, and what is taken is the file's.
+    std::vector<bool> taken[2];
+    for (const bool elsewhere : {false, true}) {
+      openWith(bytes);
+      Text spare;
+      for (std::size_t i = 0; i < expected.size(); ++i) {
+        std::string_view line;
+        const bool inPlace = elsewhere ? readLineViewIf(1, pieces[i], expected[i], line)
+                                       : readLineViewIf(1, expected[i], line);
+        taken[elsewhere].push_back(inPlace);
+        if (!inPlace) line = readLineView(1, spare);
+        const std::string_view file = std::string_view(bytes).substr(starts[i], line.size());
+        ASSERT_EQ(line, file) << i;
+        if (inPlace) {
+          ASSERT_EQ(expected[i], file) << i;
+        }
+        ASSERT_EQ(nextReadLine(1), i + 2);
+      }
+      closeChannels({1});
+    }
+    EXPECT_EQ(taken[0], taken[1]);
+    // Most lines lie in the buffer whole.
+    if (c.shift == 0) {
+      EXPECT_GT(std::count(taken[1].begin(), taken[1].end(), true), 100);
+    }
+  }
 }
 
 TEST_F(Channels, ALineBeyond32767BytesIsOutOfStringSpace) {

@@ -320,6 +320,7 @@ TEST(ConsoleRedirected, APlainLineEndsOnceOrTwiceAsTheGeneralRouteEndsIt) {
     renderConsoleText(general, c.line, expected);
     if (general.column > kScreenWidth) renderConsoleText(general, "\r", expected);
     renderConsoleText(general, "\r", expected);
+    ConsoleScreen known = plain;
     std::string out(c.line.size() + 4, '\0');
     const std::size_t length = renderPlainLine(plain, c.line, out.data());
     EXPECT_EQ(length, c.length) << c.name;
@@ -327,6 +328,12 @@ TEST(ConsoleRedirected, APlainLineEndsOnceOrTwiceAsTheGeneralRouteEndsIt) {
     EXPECT_EQ(out.substr(0, length), expected.substr(start)) << c.name;
     EXPECT_EQ(plain.column, 1) << c.name;
     EXPECT_EQ(plain.pendingLead, -1) << c.name;
+    // The same when the caller knows the line is plain.
+    std::string knownOut(c.line.size() + 4, '\0');
+    EXPECT_EQ(renderKnownPlainLine(known, c.line, knownOut.data()), length) << c.name;
+    EXPECT_EQ(knownOut.substr(0, length), out.substr(0, length)) << c.name;
+    EXPECT_EQ(known.column, 1) << c.name;
+    EXPECT_EQ(known.pendingLead, -1) << c.name;
   }
 }
 

@@ -16,17 +16,26 @@ using lookahead::ChunkEnd;
 
 struct Split {
   std::vector<std::string> lines;
+  std::vector<bool> plain;  // of each line
   ChunkEnd end = ChunkEnd::More;
 };
 
 Split split(std::string_view chunk, bool first, std::size_t end, bool toDataEnd) {
   Split out;
   out.end = lookahead::splitChunk(chunk, first, end, toDataEnd,
-                                  [&](std::size_t start, std::size_t length) {
+                                  [&](std::size_t start, std::size_t length, bool plain) {
                                     out.lines.emplace_back(chunk.substr(start, length));
+                                    out.plain.push_back(plain);
                                     return true;
                                   });
   return out;
+}
+
+// Whether each line holds no LF and no TAB.
+std::vector<bool> plainOf(const std::vector<std::string>& lines) {
+  std::vector<bool> plain;
+  for (const std::string& line : lines) plain.push_back(line.find_first_of("\n\t") == line.npos);
+  return plain;
 }
 
 TEST(LookaheadSplit, Table) {
@@ -51,6 +60,19 @@ TEST(LookaheadSplit, Table) {
       {"a\r" + longest + "\r", true, all, {"a", longest}, ChunkEnd::DataEnd},
       {"a\r" + longest + "y\r", true, all, {"a"}, ChunkEnd::Unusual},
       {"a\rbc", true, all, {"a"}, ChunkEnd::DataEnd},
+      // Control bytes other than these, and lines of the length of the line
+      // before them with a CR or a control byte inside.
+      {"a\tb\rc\nd\re\x01f\r\x1b\x7f\r",
+       true,
+       all,
+       {"a\tb", "c\nd", "e\x01f", "\x1b\x7f"},
+       ChunkEnd::DataEnd},
+      {"abcd\rab\rd\rab\tc\rabcd\rab\x1a\r",
+       true,
+       all,
+       {"abcd", "ab", "d", "ab\tc", "abcd"},
+       ChunkEnd::Unusual},
+      {std::string("abcd\rabcd\rab\0d\r", 15), true, all, {"abcd", "abcd"}, ChunkEnd::Unusual},
       {"", true, all, {}, ChunkEnd::DataEnd},
       // A later chunk starts after its first CR; its last line is the one
       // whose CR is at or after its end.
@@ -64,6 +86,7 @@ TEST(LookaheadSplit, Table) {
     SCOPED_TRACE(testing::PrintToString(c.chunk.substr(0, 40)));
     const Split got = split(c.chunk, c.first, c.end == all ? c.chunk.size() : c.end, true);
     EXPECT_EQ(got.lines, c.lines);
+    EXPECT_EQ(got.plain, plainOf(got.lines));
     EXPECT_EQ(got.end, c.ending);
   }
   // Without the data's end: a line whose end is not in the chunk is not read.
@@ -75,12 +98,13 @@ TEST(LookaheadSplit, Table) {
 // whole data gives, however the cuts fall.
 TEST(LookaheadSplit, ChunksGiveTheLinesOfTheWhole) {
   std::mt19937 random(23);
-  const char bytes[] = {'a', 'b', '\r', '\n', ' ', '\r'};
+  const char bytes[] = {'a', 'b', '\r', '\n', ' ', '\r', '\t', '\x01'};
   for (int round = 0; round < 200; ++round) {
     std::string data;
     const auto size = random() % 400;
     for (std::size_t i = 0; i < size; ++i) data += bytes[random() % sizeof bytes];
     const Split whole = split(data, true, data.size(), true);
+    ASSERT_EQ(whole.plain, plainOf(whole.lines));
     for (const std::size_t chunkBytes : {1, 2, 3, 7, 64}) {
       std::vector<std::string> lines;
       ChunkEnd end = ChunkEnd::More;
@@ -120,6 +144,7 @@ class Bracketing final : public AheadFormatter {
     }
     return line.find('!') == std::string_view::npos;
   }
+  bool keepsPlain() const override { return true; }
 };
 
 std::unique_ptr<Lookahead> startOn(const test::TempDir& dir, const std::string& data,
@@ -140,6 +165,8 @@ TEST(Lookahead, GivesEachLineFormattedWhileItsBytesAgree) {
     if (i % 101 == 0) line += "%";
     if (i % 103 == 0) line += "!";
     if (i % 700 == 0) line += std::string(9000, 'y');  // beyond the first read of a chunk
+    if (i % 89 == 0) line += "\t";
+    if (i % 83 == 0) line += "\nz";
     data += line + (i % 2 == 0 ? "\r\n" : "\r");
     if (i % 500 == 0) data += "\r\n\r\n";
     lines.push_back(line);
@@ -154,6 +181,7 @@ TEST(Lookahead, GivesEachLineFormattedWhileItsBytesAgree) {
       ASSERT_TRUE(ahead->take(line, taken)) << line;
       EXPECT_EQ(taken.formatted, line.find('!') == std::string::npos) << line;
       EXPECT_EQ(taken.bytes, "<" + line + ">");
+      EXPECT_EQ(taken.plain, line.find_first_of("\n\t") == std::string::npos) << line;
       std::vector<std::string> told;
       for (const AheadWarning& warning : taken.warnings) {
         told.push_back(std::to_string(warning.column) + std::string(warning.valueIn(line)));
