@@ -18,6 +18,28 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 jobs=${TORMEX_JOBS:-$(nproc)}
 host=${1:-}
+
+# Runs the Windows build's tests. Now and then Wine does not start a test's
+# program at all: the test fails at once with no output, not even the first
+# line that googletest prints. When every failed test is of that kind they
+# run once more, alone; a failure with any output fails the run.
+ctest_under_wine() {
+  local dir=$1
+  (cd "$dir" && ctest --output-on-failure -j"$jobs") && return 0
+  local failures
+  failures=$(awk '
+    /^[0-9]+\/[0-9]+ Test: / { empty = 1; output = 0; next }
+    /^Output:$/ { getline; output = 1; next }
+    /^<end of output>$/ { output = 0; next }
+    output { empty = 0; next }
+    /^Test Failed\./ { print (empty ? "silent" : "loud") }
+  ' "$dir/Testing/Temporary/LastTest.log")
+  if [ -z "$failures" ] || grep -q loud <<<"$failures"; then
+    return 1
+  fi
+  echo "== $(wc -l <<<"$failures") test(s) that Wine did not start, once more"
+  (cd "$dir" && ctest --output-on-failure --rerun-failed)
+}
 case "$host" in
   windows)
     "$root/scripts/install-deps.sh" windows
@@ -29,7 +51,7 @@ case "$host" in
     "$root/cmake/wine-run.sh" "$dir/wineprefix" cmd /c exit
     echo "== windows build in $dir"
     cmake --build "$dir" -j"$jobs"
-    (cd "$dir" && ctest --output-on-failure -j"$jobs")
+    ctest_under_wine "$dir"
     echo "== imports of tormex.exe"
     imports=$(x86_64-w64-mingw32-objdump -p "$dir/tormex.exe" | sed -n 's/^\s*DLL Name: //p')
     echo "$imports"
