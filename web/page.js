@@ -26,6 +26,7 @@
       console: '画面出力',
       consoleOmitted: (n) => `（最初の ${n.toLocaleString('ja-JP')} バイトは省略しています）`,
       errors: '説明と警告',
+      noErrors: '説明や警告はありません。',
       outputs: '出力ファイル',
       zip: 'すべてを zip でダウンロード',
       download: 'ダウンロード',
@@ -64,6 +65,7 @@
       console: 'Console',
       consoleOmitted: (n) => `(the first ${n.toLocaleString('en-US')} bytes are not shown)`,
       errors: 'Explanations and warnings',
+      noErrors: 'No explanations or warnings.',
       outputs: 'Output files',
       zip: 'Download all as a zip',
       download: 'Download',
@@ -184,7 +186,12 @@
     $('console-omitted').textContent = tail.omitted > 0 ? t('consoleOmitted', tail.omitted) : '';
     $('console').textContent = tail.text;
     $('console').scrollTop = $('console').scrollHeight;  // the last lines, as on a screen
-    $('errors').textContent = utf8.decode(joined(state.errors));
+    // An empty box reads as a message that failed to show: after a run
+    // with nothing on standard error the page says so in words instead.
+    const errors = utf8.decode(joined(state.errors));
+    $('errors').textContent = errors;
+    $('errors').hidden = errors === '';
+    $('errors-none').textContent = errors === '' && state.exitCode !== null ? t('noErrors') : '';
   }
 
   function renderOutputs() {

@@ -154,6 +154,8 @@ try:
     want_console = (expected / "console").read_bytes()
     check(console_bytes(driver) == want_console, "the console's bytes are examples/expected/console")
     check(text(driver, "console") == want_console.decode("cp932"), "the console's text")
+    check(driver.find_element(By.ID, "errors").is_displayed() and text(driver, "errors-none") == "",
+          "the example's warning in its box, without a word of 'none'")
     names = [e.get_attribute("data-name") for e in driver.find_elements(By.CSS_SELECTOR, "#outputs .output")]
     check(names == ["KEKKA.sr", "KEKKA1.sr"], f"the output files listed: {names}")
     for link in driver.find_elements(By.CSS_SELECTOR, "#outputs a.download"):
@@ -191,6 +193,7 @@ try:
     check(text(driver, "console").strip() != "", "the failing case's report on the console")
     check(text(driver, "errors") == missing_data["ja"],
           f"the failing case's explanation in Japanese: {text(driver, 'errors')!r}")
+    check(text(driver, "errors-none") == "", "no word of 'none' beside an explanation")
 
     # A UTF-8 data file: its warning.
     utf8 = dict(inputs)
@@ -223,6 +226,10 @@ try:
     moving = sorted(set(v for v in seen if 0 < v < len(big["SOKUTEI.TXT"])))
     check(len(moving) >= 2, f"the progress bar moved: {len(moving)} values between 0 and the end")
     check(state(driver) == "statusFinished", f"the large file finished: {state(driver)}")
+    check(text(driver, "errors") == "" and not driver.find_element(By.ID, "errors").is_displayed(),
+          "no box of explanations after a run without any")
+    check(text(driver, "errors-none") == "説明や警告はありません。",
+          f"a run without explanations says so: {text(driver, 'errors-none')!r}")
     run = driver.execute_script("return window.tormexLastRun")
     print(f"{big_megabytes} MB in the page: {run['elapsed'] / 1000:.2f} s, "
           f"worker heap {run['heapBytes'] / 2**20:.0f} MiB", flush=True)
@@ -239,6 +246,7 @@ try:
     # The switch to English.
     driver.find_element(By.ID, "lang-en").click()
     check(driver.find_element(By.ID, "convert").text == "Convert", "the English page's words")
+    check(text(driver, "errors-none") == "", "nothing said of explanations after a canceled run")
     shot(driver, "09-english")
 finally:
     driver.quit()
