@@ -24,6 +24,7 @@
 
 #include "platform/hostthreads.h"
 #include "textio/channels.h"
+#include "textio/controlbytes.h"
 #include "textio/pictures.h"
 
 namespace tormex {
@@ -96,39 +97,13 @@ ChunkEnd splitChunk(std::string_view chunk, bool first, std::size_t end, bool to
 // LF, TAB, NUL and the end mark are among them.
 inline constexpr unsigned char kControlBelow = 0x1B;
 
-// Whether n bytes hold a byte below kControlBelow. From 16 bytes on, the
-// smallest byte of each place is taken over blocks of sixteen, four blocks
-// a step, the last block ending with the last byte, which the compilers
-// keep in vector registers where the machine has them.
+// Whether n bytes hold a byte below kControlBelow.
 inline bool holdsControl(const char* bytes, std::size_t n) {
-  if (n < 16) {
-    for (std::size_t i = 0; i < n; ++i) {
-      if (static_cast<unsigned char>(bytes[i]) < kControlBelow) return true;
-    }
-    return false;
+  if (n >= 16) return holdsByteBelow<kControlBelow>(bytes, n);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (static_cast<unsigned char>(bytes[i]) < kControlBelow) return true;
   }
-  using Bytes16 = unsigned char __attribute__((vector_size(16)));
-  const auto block = [&](std::size_t at) {
-    Bytes16 b;
-    std::memcpy(&b, bytes + at, 16);
-    return b;
-  };
-  const auto least = [](const Bytes16& a, const Bytes16& b) { return a < b ? a : b; };
-  Bytes16 smallest = block(n - 16);
-  std::size_t i = 0;
-  for (; i + 64 <= n; i += 64) {
-    smallest =
-        least(smallest, least(least(block(i), block(i + 16)), least(block(i + 32), block(i + 48))));
-  }
-  if (i + 32 <= n) {
-    smallest = least(smallest, least(block(i), block(i + 16)));
-    i += 32;
-  }
-  if (i + 16 <= n) smallest = least(smallest, block(i));
-  const auto below = smallest < kControlBelow;
-  std::uint64_t halves[2];
-  std::memcpy(halves, &below, sizeof halves);
-  return (halves[0] | halves[1]) != 0;
+  return false;
 }
 
 template <class Line>

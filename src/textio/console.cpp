@@ -8,6 +8,7 @@
 
 #include "platform/hostconsole.h"
 #include "platform/terminal.h"
+#include "textio/controlbytes.h"
 #include "textio/text.h"
 
 namespace tormex {
@@ -130,50 +131,11 @@ std::size_t runEnd(std::string_view bytes, std::size_t i) {
   return i;
 }
 
-// Sixteen bytes, which the compilers keep in a vector register where the
-// machine has them.
-using Bytes16 = unsigned char __attribute__((vector_size(16)));
-
-// Folds sixteen bytes into least, the smallest byte so far in each place.
-[[gnu::always_inline]] inline void fold(const Bytes16& block, Bytes16& least) {
-  least = block < least ? block : least;
-}
-
-// Sixteen bytes from `from`, also copied to `to` when there is one, folded
-// into least.
-[[gnu::always_inline]] inline void foldBlock(const char* from, char* to, Bytes16& least) {
-  Bytes16 block;
-  std::memcpy(&block, from, 16);
-  if (to != nullptr) std::memcpy(to, &block, 16);
-  fold(block, least);
-}
-
-// Whether 16 bytes or more hold a byte below 14: the smallest byte of each
-// place taken over blocks of sixteen, two blocks a step, the last block
-// ending with the last byte; bytes is copied to out on the way when out is
-// given.
-[[gnu::always_inline]] inline bool holdsBelow14(std::string_view bytes, char* out) {
-  const char* const from = bytes.data();
-  const std::size_t size = bytes.size();
-  Bytes16 least = ~Bytes16{};
-  std::size_t i = 0;
-  for (; i + 32 <= size; i += 32) {
-    foldBlock(from + i, out != nullptr ? out + i : nullptr, least);
-    foldBlock(from + i + 16, out != nullptr ? out + i + 16 : nullptr, least);
-  }
-  if (i + 16 <= size) foldBlock(from + i, out != nullptr ? out + i : nullptr, least);
-  foldBlock(from + size - 16, out != nullptr ? out + size - 16 : nullptr, least);
-  const Bytes16 below = reinterpret_cast<Bytes16>(least < 14);
-  std::uint64_t halves[2];
-  std::memcpy(halves, &below, 16);
-  return (halves[0] | halves[1]) != 0;
-}
-
 // Whether the bytes hold a CR, LF or TAB. Lines of 16 bytes or more are
 // first tested for a byte below 14, sixteen bytes at a time; only a line
 // with one is looked at byte by byte.
 bool holdsRunEnd(std::string_view bytes) {
-  if (bytes.size() >= 16 && !holdsBelow14(bytes, nullptr)) return false;
+  if (bytes.size() >= 16 && !holdsByteBelow<14>(bytes.data(), bytes.size())) return false;
   return runEnd(bytes, 0) != bytes.size();
 }
 
@@ -181,7 +143,7 @@ bool holdsRunEnd(std::string_view bytes) {
 bool copyHoldingRunEnd(std::string_view bytes, char* out) {
   if (bytes.size() < 16) {
     std::memcpy(out, bytes.data(), bytes.size());
-  } else if (!holdsBelow14(bytes, out)) {
+  } else if (!holdsByteBelow<14>(bytes.data(), bytes.size(), out)) {
     return false;
   }
   return runEnd(bytes, 0) != bytes.size();
